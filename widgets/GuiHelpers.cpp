@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QLocale>
 #include <QMessageBox>
 #include <QStorageInfo>
@@ -168,4 +170,31 @@ void wheelOnlyWhenFocused(QWidget *editor)
     editor->setFocusPolicy(Qt::StrongFocus);
     static WheelToList *filter = new WheelToList(qApp);
     editor->installEventFilter(filter);
+}
+
+void markField(QLineEdit *box, bool bad, bool focus)
+{
+    if (!box)
+        return;
+    QPalette p = box->palette();
+    p.setColor(QPalette::Text, bad ? QColor(255, 0, 0) : QPalette().color(QPalette::Text));
+    box->setPalette(p);
+    if (bad && focus) {
+        box->setFocus();
+        box->selectAll();
+    }
+}
+
+bool readWholeField(QLineEdit *box, qint64 min, qint64 max, qint64 *value)
+{
+    const QString text = box ? box->text().trimmed() : QString();
+    bool ok = !text.isEmpty();
+    for (const QChar c : text)
+        ok = ok && c.isDigit();
+    const qint64 v = ok ? text.toLongLong(&ok) : 0;
+    ok = ok && v >= min && v <= max;
+    markField(box, !ok, !ok);
+    if (ok && value)
+        *value = v;
+    return ok;
 }

@@ -6,6 +6,7 @@
 
 class QFont;
 class QLayout;
+class QLineEdit;
 class QMessageBox;
 class QStorageInfo;
 class QString;
@@ -34,6 +35,13 @@ void addDriveEntry(QVBoxLayout *layout, QWidget *parent, const QFont &font, cons
                    const QStorageInfo &storage);
 // Takes every item out of the layout and deletes it (inner layouts and their widgets too).
 void clearLayout(QLayout *layout);
+
+// Marks a box whose text cannot be read (its text red) or unmarks it;
+// `focus` also puts the cursor in it with its text selected.
+void markField(QLineEdit *box, bool bad, bool focus = false);
+// A whole number of min..max in a box: the value, or false with the box
+// marked (and focused).
+bool readWholeField(QLineEdit *box, qint64 min, qint64 max, qint64 *value);
 
 // An editor placed in a list (a combo or spin box in a table row) takes the
 // mouse wheel only while it has the focus: otherwise the wheel scrolls the

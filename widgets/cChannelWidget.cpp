@@ -333,6 +333,13 @@ void cChannelWidget::placeRatePreview()
     ui->m_DetectDataRateWft->setGeometry(preview);
 }
 
+QList<QLineEdit *> cChannelWidget::dataRateBoxes() const
+{
+    return {ui->m_DataRateEdit, ui->m_DataRateCombo->lineEdit()};
+}
+
+QString cChannelWidget::dataRateCaption() const { return ui->m_DataRateName->text(); }
+
 void cChannelWidget::addDataRateItem(const QString &item)
 {
     if (ui->m_DataRateEdit->isHidden())

@@ -17,6 +17,8 @@ class QTimer;
 class KvSpinBox;
 class cThresWidget;
 
+class QLineEdit;
+
 namespace Ui { class cChannelWidget; }
 
 // The connector picture of the panel with its in-use pin markers.
@@ -79,6 +81,10 @@ public:
     void setupDataRate(const QString &caption, bool useEdit, int unitMode);
     void addDataRateItem(const QString &item);
     void setDataRate(int bitsPerSecond);
+    // The boxes the data rate is typed in (the plain box and the combo box's
+    // text), only the one setupDataRate chose shown; its caption.
+    QList<QLineEdit *> dataRateBoxes() const;
+    QString dataRateCaption() const;
     int dataRate() const;
 
     void selectExtPort(bool external);

@@ -3,6 +3,7 @@
 
 #include "core/base/Helpers.h"
 #include "core/settings/RecentFiles.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QEvent>
@@ -10,6 +11,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <climits>
 
 namespace {
 
@@ -275,7 +278,13 @@ void cPASaveCSV::on_bnOK_clicked()
 
     const bool split = ui->m_rbSaveSplit->isChecked();
     if (split) {
-        const qint64 n = qMax(1, numberOf(ui->m_edSaveSplit_Lines->text()));
+        // A number of lines that cannot be read is refused (it used to give one line a file).
+        qint64 n = 0;
+        if (!readWholeField(ui->m_edSaveSplit_Lines, 1, INT_MAX, &n)) {
+            warn(tr("Save to TXT/CSV"), tr("Lines per file: \"%1\" is not a whole number of 1 or more.")
+                                            .arg(ui->m_edSaveSplit_Lines->text()));
+            return;
+        }
         const qint64 parts = (qint64(d.iTotalRows) + n - 1) / n;
         if (parts > kManyFiles) {
             kVMessageBox box(this);

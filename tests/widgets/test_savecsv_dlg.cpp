@@ -149,8 +149,6 @@ TEST(ReportExportDialog, EachChoiceGivesItsRecord)
          false, false, true, false, false, 32000, -1, -1, -1, -1},
         {"split, txt", "m_rbSaveSplit", "50", -1, "", "", -1, "", "", "trace.txt", false, false, false,
          true, false, false, false, false, 50, -1, -1, -1, -1},
-        {"split, lines not a number", "m_rbSaveSplit", "5x", -1, "", "", -1, "", "", "t.TXT", false, false, false,
-         true, false, false, false, false, 0, -1, -1, -1, -1},
         {"rows and columns", "m_rbSaveRange", "32000", 1, "10", "19", 1, "2", "3", "my.data.csv", true, true, true,
          false, true, true, true, true, 32000, 9, 18, 1, 2},
         {"range, groups unticked", "m_rbSaveRange", "32000", 0, "500", "1", 0, "9", "1", "r.CSV", false, false, false,
@@ -288,8 +286,10 @@ TEST(ReportExportDialog, AsksBeforeManyFilesAndBeforeReplacingOne)
         {"10", {1}, QStringLiteral("Warning | The report will be saved as 100 files, do you wish to continue?"), false},
         {"10", {0}, QStringLiteral("Warning | The report will be saved as 100 files, do you wish to continue?"), true},
         {"50", {}, QString(), true},
-        {"0", {1}, QStringLiteral("Warning | The report will be saved as 1000 files, do you wish to continue?"), false},
-        {"-5", {1}, QStringLiteral("Warning | The report will be saved as 1000 files, do you wish to continue?"), false},
+        // A number of lines that is none is refused, not read as one line a file.
+        {"0", {}, QStringLiteral("Save to TXT/CSV | Lines per file: \"0\" is not a whole number of 1 or more."), false},
+        {"-5", {}, QStringLiteral("Save to TXT/CSV | Lines per file: \"-5\" is not a whole number of 1 or more."), false},
+        {"1k", {}, QStringLiteral("Save to TXT/CSV | Lines per file: \"1k\" is not a whole number of 1 or more."), false},
     };
     for (const Case &c : cases) {
         ResponderOn responder(c.answers);
@@ -300,8 +300,10 @@ TEST(ReportExportDialog, AsksBeforeManyFilesAndBeforeReplacingOne)
         f.edit("m_edSaveSplit_Lines")->setText(QLatin1String(c.lines));
         EXPECT_EQ(f.save(), c.accepted) << c.lines;
         EXPECT_EQ(askedTexts(), c.question.isEmpty() ? QStringList() : QStringList{c.question}) << c.lines;
-        if (!c.question.isEmpty())
+        if (c.question.startsWith(QLatin1String("Warning")))
             EXPECT_EQ(KvBoxResponder::asked().at(0).buttons, (QStringList{"Yes", "No"}));
+        if (!c.accepted && c.answers.isEmpty())
+            EXPECT_EQ(f.edit("m_edSaveSplit_Lines")->palette().color(QPalette::Text), QColor(255, 0, 0)) << c.lines;
     }
 
     // A split save tests the name of its first part.

@@ -5,11 +5,14 @@
 #include "core/settings/RecentFiles.h"
 #include "core/settings/cKeyFile.h"
 #include "ui_SaveAsDlg.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+
+#include <tuple>
 
 namespace {
 
@@ -80,6 +83,9 @@ SaveAsSettingDlg::SaveAsSettingDlg(int packetCount, QString suggestedPath, QWidg
     if (packetCount != 0) {
         ui->edRangeStart->setText(QStringLiteral("1"));
         ui->edRangeEnd->setText(QString::number(packetCount));
+        // A box marked at OK is unmarked as soon as it is typed in.
+        for (QLineEdit *box : {ui->edRangeStart, ui->edRangeEnd})
+            connect(box, &QLineEdit::textChanged, this, [box] { markField(box, false); });
     } else {
         for (QWidget *w : {static_cast<QWidget *>(ui->edRangeStart), static_cast<QWidget *>(ui->edRangeEnd),
                            static_cast<QWidget *>(ui->edRangeStartTxt), static_cast<QWidget *>(ui->edRangeEndTxt),
@@ -286,8 +292,23 @@ void SaveAsSettingDlg::on_bnOK_clicked()
 {
     iFileType = ui->cbFileType->currentIndex();
     if (fPAMode) {
-        iRangeStart = ui->edRangeStart->text().toInt();
-        iRangeEnd = ui->edRangeEnd->text().toInt();
+        // The rows of the range are record numbers of the table: a box that
+        // holds none is marked and the dialog stays open.
+        qint64 from = 0, to = 0;
+        if (iPacketCount != 0) {
+            for (const auto &[box, value, name] : {std::make_tuple(ui->edRangeStart, &from, tr("From")),
+                                                   std::make_tuple(ui->edRangeEnd, &to, tr("To"))}) {
+                if (!readWholeField(box, 1, iPacketCount, value)) {
+                    KvBoxResponder::ask(this, QMessageBox::Warning, tr("Save range"),
+                                        tr("%1: \"%2\" is not a record number of 1 to %3.")
+                                            .arg(name, box->text())
+                                            .arg(iPacketCount));
+                    return;
+                }
+            }
+        }
+        iRangeStart = int(from);
+        iRangeEnd = int(to);
         if (iRangeEnd < iRangeStart)
             std::swap(iRangeStart, iRangeEnd);
     } else {

@@ -1,6 +1,7 @@
 #include "pa/framework/ui/cCommonSetDlg.h"
 
 #include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+
+#include <climits>
 
 cCommonWidgetChange::cCommonWidgetChange(QWidget *parent) : QWidget(parent) {}
 
@@ -68,6 +71,12 @@ void cCommonWidgetChange::ResetChildWidgets(QWidget *root)
 cCommonSetDlg::cCommonSetDlg(QWidget *parent)
     : cCommonWidgetChange(parent), m_channelPanel(new cChannelWidget), m_thresholdPanel(new cThresWidget)
 {
+    // The panel's data rate in its unit: the plain box's (Kbps and the like)
+    // at most a million and the list's (bit/s) a 32-bit number, so the rate
+    // in bit/s stays one; read only where the dialog shows it.
+    const QList<QLineEdit *> rate = m_channelPanel->dataRateBoxes();
+    fieldCheck()->addWhole(rate.value(0), 1, 1000000, QStringLiteral("Data rate"));
+    fieldCheck()->addWhole(rate.value(1), 1, INT_MAX, QStringLiteral("Data rate"));
 }
 
 cCommonSetDlg::~cCommonSetDlg()
@@ -79,7 +88,17 @@ cCommonSetDlg::~cCommonSetDlg()
 }
 
 cChannelWidget *cCommonSetDlg::channelPanel() const { return m_channelPanel.data(); }
+
 cThresWidget *cCommonSetDlg::thresholdPanel() const { return m_thresholdPanel.data(); }
+
+PAFieldCheck *cCommonWidgetChange::fieldCheck()
+{
+    if (!m_fieldCheck)
+        m_fieldCheck = new PAFieldCheck(this);
+    return m_fieldCheck;
+}
+
+QString cCommonWidgetChange::invalidField() { return m_fieldCheck ? m_fieldCheck->problem(this) : QString(); }
 
 // ---- filter widget base ----------------------------------------------------------
 

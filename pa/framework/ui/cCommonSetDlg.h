@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class QObject;
+class PAFieldCheck;
 class cChannelWidget;
 class cProtocolFilter;
 class cThresWidget;
@@ -44,12 +45,19 @@ public:
     }
     QWidget *watchedRoot() const { return m_root; }
 
+    // The number boxes the form reads, listed by the form (made on first use).
+    PAFieldCheck *fieldCheck();
+    // The first box whose text cannot be read ("<name>: ..."), marked and
+    // given the focus; empty when the form's values can be taken.
+    virtual QString invalidField();
+
 public slots:
     void On_WidgetChange();
 
 protected:
     quint8 m_edited[2] = {0, 0};
     QWidget *m_root = nullptr;   // borrowed
+    PAFieldCheck *m_fieldCheck = nullptr;   // a child, made on first use
 };
 
 class cCommonSetDlg : public cCommonWidgetChange

@@ -8,6 +8,7 @@
 #include "pa/framework/ui/cCommonSetDlg.h"
 #include "pa/window/ui/PASubWindow.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/kVMessageBox.h"
 #include "ui_PAProtocolDlg.h"
 
 #include <QCloseEvent>
@@ -166,8 +167,19 @@ void PAProtocolDlg::dropSetWidget()
     delete pSetWidget.data();
 }
 
+bool PAProtocolDlg::refusesSettings()
+{
+    const QString why = pSetWidget ? pSetWidget->invalidField() : QString();
+    if (why.isEmpty())
+        return false;
+    KvBoxResponder::ask(this, QMessageBox::Warning, windowTitle(), why);
+    return true;
+}
+
 void PAProtocolDlg::on_applyButton_clicked()
 {
+    if (refusesSettings())
+        return;
     emit applyClick();
     QByteArray blob(kParamCapacity, '\0');
     const qint32 n = PAGetParam(pParentPage->moduleContext(), blob.data(), blob.size());
@@ -180,6 +192,16 @@ void PAProtocolDlg::on_applyButton_clicked()
 void PAProtocolDlg::on_protocolList_currentRowChanged(int row)
 {
     if (pSetWidget) {
+        // A panel with a box it cannot read keeps its protocol chosen.
+        if (refusesSettings()) {
+            for (int r = 0; r < ui->protocolList->count(); ++r) {
+                if (ui->protocolList->item(r)->data(Qt::UserRole).toInt() == iSelectedId) {
+                    const QSignalBlocker block(ui->protocolList);
+                    ui->protocolList->setCurrentRow(r);
+                }
+            }
+            return;
+        }
         on_applyButton_clicked();
         dropSetWidget();
     }
@@ -228,7 +250,7 @@ void PAProtocolDlg::on_TimeOut()
 
 void PAProtocolDlg::on_okButton_clicked()
 {
-    if (!ui->protocolList->currentItem())
+    if (!ui->protocolList->currentItem() || refusesSettings())
         return;
     if (pParentPage->isModified() && pParentPage->model(0)->LockedRowCount() > 2) {
         const int answer = askSaveModifiedRecord();

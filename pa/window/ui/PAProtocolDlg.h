@@ -63,6 +63,9 @@ protected:
 private:
     void cancelPath();
     void dropSetWidget();
+    // The setting panel has a box it cannot read: said in a warning box
+    // (the box marked), and nothing of the panel is taken.
+    bool refusesSettings();
 
     qint32 iSelectedId = -1;
     qint32 iOriginalId = -1;

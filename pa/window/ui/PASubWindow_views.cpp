@@ -14,6 +14,7 @@
 #include "pa/framework/ui/PARecordTableView.h"
 #include "pa/framework/ui/cCommonSetDlg.h"
 #include "pa/framework/ui/cRecordList.h"
+#include "widgets/kVMessageBox.h"
 #include "ui_PASubWindow.h"
 
 #include <QClipboard>
@@ -237,6 +238,12 @@ void PASubWindow::ResetFilterSettings()
 
 void PASubWindow::on_m_FilterApply_clicked()
 {
+    // A box the filter cannot read leaves the filter as it was.
+    const QString why = m_filterWidget ? m_filterWidget->invalidField() : QString();
+    if (!why.isEmpty()) {
+        KvBoxResponder::ask(this, QMessageBox::Warning, tr("Hide Items"), why);
+        return;
+    }
     ui->m_FilterApply->setEnabled(false);
     QCoreApplication::processEvents();
     emit sig_FilterApplyClick();

@@ -1,5 +1,6 @@
 #include "pa/modules/bissc/ui/BissCFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/bissc/BissCModule.h"
 
 #include "ui_BissCFilterWidget.h"
@@ -11,6 +12,8 @@ namespace FF = BissCFilterField;
 BissCFilterWidget::BissCFilterWidget(cBissCFilter *filter, QWidget *parent) : cCommonFilterDlg(filter, parent)
 {
     SetUpForm(this);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addHexList(ui->m_edAddrValue, 0xFF, 8, QStringLiteral("Address"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     WatchChildWidgets(this);
 }

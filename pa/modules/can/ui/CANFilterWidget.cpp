@@ -1,5 +1,6 @@
 #include "pa/modules/can/ui/CANFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/can/CANModule.h"
 
 #include "ui_CANFilterWidget.h"
@@ -12,6 +13,11 @@ CANFilterWidget::CANFilterWidget(cCANFilter *filter, QWidget *parent)
     : cCommonFilterDlg(filter, parent)
 {
     SetUpForm(this);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    for (QLineEdit *id : {ui->m_edIDFrom1, ui->m_edIDTo1, ui->m_edIDFrom2, ui->m_edIDTo2})
+        fieldCheck()->addHex(id, 0x1FFFFFFF, QStringLiteral("ID"));
+    fieldCheck()->addWhole(ui->m_cbLenFrom, 0, 15, QStringLiteral("DLC from"));
+    fieldCheck()->addWhole(ui->m_cbLenTo, 0, 15, QStringLiteral("DLC to"));
     WatchChildWidgets(this);
 }
 

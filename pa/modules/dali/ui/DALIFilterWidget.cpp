@@ -1,11 +1,13 @@
 #include "pa/modules/dali/ui/DALIFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/dali/DALIModule.h"
 #include "pa/modules/dali/DaliTables.h"
 #include "widgets/kVMessageBox.h"
 
 #include "ui_DALIFilterWidget.h"
 
+#include <QLineEdit>
 #include <QListWidgetItem>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -46,6 +48,9 @@ DALIFilterWidget::DALIFilterWidget(cDALIFilter *filter, QWidget *parent)
     : cCommonFilterDlg(filter, parent), m_daliFilter(filter)
 {
     SetUpForm(this);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    for (QLineEdit *edit : {ui->lineEdit, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4})
+        fieldCheck()->addHex(edit, 0xFFFF, QStringLiteral("Value"));
     loadFromBlob();
 
     connect(ui->listWidget, &QListWidget::itemChanged, this, &cCommonWidgetChange::On_WidgetChange);

@@ -1,5 +1,6 @@
 #include "pa/modules/i2c/ui/I2CFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/i2c/cI2CFilter.h"
 
 #include "ui_I2CFilterWidget.h"
@@ -12,6 +13,10 @@ I2CFilterWidget::I2CFilterWidget(cI2CFilter *filter, QWidget *parent)
     : cCommonFilterDlg(filter, parent)
 {
     SetUpForm(this, true);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addHex(ui->m_edAddrValue, 0x7F, QStringLiteral("7-bit address"));
+    fieldCheck()->addHex(ui->m_edAddrValueEx, 0x3FF, QStringLiteral("10-bit address"));
+    fieldCheck()->addHexList(ui->m_edDataValue, 0xFF, 8, QStringLiteral("Data"));
     WatchChildWidgets(this);
     FilterUpdate2UI();
 }

@@ -1,5 +1,6 @@
 #include "pa/modules/lin/ui/LINFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/lin/LINModule.h"
 
 #include "ui_LINFilterWidget.h"
@@ -24,6 +25,10 @@ LINFilterWidget::LINFilterWidget(cLINFilter *filter, QWidget *parent)
     : cCommonFilterDlg(filter, parent), m_linFilter(filter)
 {
     SetUpForm(this);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addHexDigits(ui->m_edIDValue, 2, QStringLiteral("ID"));
+    fieldCheck()->addHexDigits(ui->m_edPIDValue, 2, QStringLiteral("PID"));
+    fieldCheck()->addHexDigits(ui->m_edDataValue, 2, QStringLiteral("Data"));
     FilterUpdate2UI();
     WatchChildWidgets(this);
 }

@@ -3,6 +3,7 @@
 #include "la/trigger/protocols/i3c/ui/I3C_SingleTrigDlg.h"
 #include "la/trigger/ui/TrigValueText.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/common/ui/StorePortChoice.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpModule.h"
@@ -348,6 +349,7 @@ void MCTPSetDlg::BuildSpdmGroup()
     for (int i = 0; i < 4; ++i) {
         const SpdmField &f = kSpdm[i];
         auto *edit = new QLineEdit(ui->gbSpdm);
+        edit->setObjectName(QStringLiteral("edSpdm%1").arg(i));
         edit->setToolTip(QString::fromLatin1(f.tip));
         edit->setMaxLength(f.maxLength);
         edit->setValidator(new QIntValidator(f.lo, f.hi, edit));
@@ -355,6 +357,7 @@ void MCTPSetDlg::BuildSpdmGroup()
         edit->setText(QString::number((stored >= f.showLo && stored <= f.showHi) ? stored : f.fallback));
         form->addRow(QString::fromLatin1(f.label), edit);
         m_spdm[i] = edit;
+        fieldCheck()->addWhole(edit, f.lo, f.hi, QString::fromLatin1(f.label).remove(QLatin1Char(':')).trimmed());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "pa/modules/mdio/ui/MDIOFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/mdio/MDIOModule.h"
 
 #include "ui_MDIOFilterWidget.h"
@@ -11,6 +12,10 @@ namespace FF = MDIOFilterField;
 MDIOFilterWidget::MDIOFilterWidget(cMDIOFilter *filter, QWidget *parent) : cCommonFilterDlg(filter, parent)
 {
     SetUpForm(this);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addHex(ui->m_edPHYAddr, 0x1F, QStringLiteral("PHY address"));
+    fieldCheck()->addHex(ui->m_edREGAddr, 0x1F, QStringLiteral("Register address"));
+    fieldCheck()->addHex(ui->m_edDataValue, 0xFFFF, QStringLiteral("Data"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     FilterUpdate2UI();
     WatchChildWidgets(this);

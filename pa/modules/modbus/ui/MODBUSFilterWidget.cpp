@@ -1,5 +1,6 @@
 #include "pa/modules/modbus/ui/MODBUSFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/modbus/MODBUSModule.h"
 
 #include "ui_MODBUSFilterWidget.h"
@@ -16,6 +17,9 @@ MODBUSFilterWidget::MODBUSFilterWidget(cMODBUSFilter *filter, QWidget *parent)
     : cCommonFilterDlg(filter, parent), m_modbusFilter(filter)
 {
     SetUpForm(this);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addHexPairs(ui->m_edAddrValue, 4, QStringLiteral("Address"));
+    fieldCheck()->addHexPairs(ui->m_edFuncValue, 4, QStringLiteral("Function"));
     WatchChildWidgets(this);
 }
 

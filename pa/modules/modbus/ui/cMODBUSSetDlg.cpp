@@ -1,5 +1,6 @@
 #include "pa/modules/modbus/ui/cMODBUSSetDlg.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/modbus/MODBUSModule.h"
 #include "widgets/cChannelWidget.h"
 
@@ -15,6 +16,8 @@ cMODBUSSetDlg::cMODBUSSetDlg(cMODBUSParam *param, QWidget *parent)
     : cSerialBusSetDlg(param, {P::TxChannel, P::RxChannel, P::Baud}, parent), m_param(param)
 {
     SetUpForm(this);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addWhole(ui->leTimeOut, 0, 3600000, QStringLiteral("Time-out"));
     m_param->Validate();
     ShowSerialBus(ui->m_ChannelGridLayout, ui->m_ThresGridLayout);
     if (PortOffered()) {

@@ -1,5 +1,6 @@
 #include "pa/modules/pmbus/ui/PMBusFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/pmbus/PMBusModule.h"
 
 #include "ui_PMBusFilterWidget.h"
@@ -11,6 +12,9 @@ namespace F = PMBusFilterField;
 PMBusFilterWidget::PMBusFilterWidget(cPMBusFilter *filter, QWidget *parent) : cCommonFilterDlg(filter, parent)
 {
     SetUpForm(this, true);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addHex(ui->m_edAddrValue, 0x7F, QStringLiteral("Address"));
+    fieldCheck()->addHex(ui->m_edCmdValue, 0xFF, QStringLiteral("Command"));
     WatchChildWidgets(this);
     FilterUpdate2UI();
 }

@@ -1,5 +1,6 @@
 #include "pa/modules/smbus/ui/SMBusFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/common/ProtocolHelpers.h"
 #include "pa/modules/smbus/SMBusModule.h"
 
@@ -12,6 +13,9 @@ namespace F = SMBusFilterField;
 SMBusFilterWidget::SMBusFilterWidget(cSMBusFilter *filter, QWidget *parent) : cCommonFilterDlg(filter, parent)
 {
     SetUpForm(this, true);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addHex(ui->m_edAddrValue, 0xFF, QStringLiteral("Address"));
+    fieldCheck()->addHexList(ui->m_edCmdValue, 0xFF, 8, QStringLiteral("Command"));
     WatchChildWidgets(this);
     FilterUpdate2UI();
 }

@@ -1,5 +1,6 @@
 #include "pa/modules/spi/ui/SPIFilterWidget.h"
 
+#include "pa/framework/ui/PAFieldCheck.h"
 #include "pa/modules/spi/SPIModule.h"
 
 #include "ui_SPIFilterWidget.h"
@@ -14,6 +15,9 @@ SPIFilterWidget::SPIFilterWidget(cSPIFilter *filter, QWidget *parent)
     : cCommonFilterDlg(filter, parent), m_spiFilter(filter)
 {
     SetUpForm(this);
+    // The boxes the filter or the settings read refuse what they cannot mean.
+    fieldCheck()->addHexList(ui->m_leSDI, 0xFFFFFFFF, SPIFilterValueCount, QStringLiteral("SDI"), true);
+    fieldCheck()->addHexList(ui->m_leSDO, 0xFFFFFFFF, SPIFilterValueCount, QStringLiteral("SDO"), true);
     if (quint8 *b = m_filter ? m_filter->Blob() : nullptr) {
         std::memset(b + FF::SdiValues, 0, size_t(FF::SdiPresent + 2 - FF::SdiValues));
         PASetLE<qint32>(b, FF::HiddenLine, 0);

@@ -58,6 +58,9 @@ cUARTSetDlg::cUARTSetDlg(cUARTParam *param, QWidget *parent)
     ui->lineEdit->setText(QStringLiteral("%1").arg(quint32(m_pattern1), n, 16, QLatin1Char('0')).toUpper().right(n));
     ui->lineEdit_2->setText(QStringLiteral("%1").arg(quint32(m_pattern2), n, 16, QLatin1Char('0')).toUpper().right(n));
 
+    // Each pattern box shows its digits whole (three for nine data bits).
+    for (QLineEdit *box : {ui->lineEdit, ui->lineEdit_2})
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("DDDD")) + 12);
     connect(ui->lineEdit, &QLineEdit::textChanged, this, &cUARTSetDlg::on_lineEdit_Changed);
     connect(ui->lineEdit_2, &QLineEdit::textChanged, this, &cUARTSetDlg::on_lineEdit_2_Changed);
     connect(ui->checkBox, &QCheckBox::clicked, this, &cUARTSetDlg::on_checkBox_Checked);

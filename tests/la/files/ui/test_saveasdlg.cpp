@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -181,4 +182,51 @@ TEST(SaveWaveformDialog, RestoreLastSettingsWithNothingOrTooMuchRemembered)
     ASSERT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.iRangeStart, 0);
     EXPECT_EQ(dlg.iRangeEnd, 'B');
+}
+
+// The protocol-analyzer variant's range: its boxes take record numbers of
+// the page's table; a text that is none (letters, 0, beyond the rows) is
+// refused at OK with the box named and marked, the dialog open.
+TEST(SaveWaveformDialog, ThePageRangeRefusesWhatIsNoRecordNumber)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    struct Case {
+        const char *from, *to;
+        bool accepted;
+        const char *refused;   // the box named
+        int start, end;
+    };
+    const Case cases[] = {
+        {"1", "120", true, nullptr, 1, 120},
+        {"30", "7", true, nullptr, 7, 30},   // the two are ordered
+        {"abc", "120", false, "From", 0, 0},
+        {"1", "12O", false, "To", 0, 0},
+        {"0", "50", false, "From", 0, 0},
+        {"1", "121", false, "To", 0, 0},
+        {"", "50", false, "From", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + ".." + c.to);
+        KvBoxResponder::enable();
+        SaveAsSettingDlg dlg(120, folder.file(QStringLiteral("pa.PLW")), nullptr);
+        auto *from = child<QLineEdit>(&dlg, "edRangeStart");
+        auto *to = child<QLineEdit>(&dlg, "edRangeEnd");
+        from->setText(QLatin1String(c.from));
+        to->setText(QLatin1String(c.to));
+        dlg.on_bnOK_clicked();
+        EXPECT_EQ(dlg.result() == int(QDialog::Accepted), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+            EXPECT_EQ(dlg.iRangeStart, c.start);
+            EXPECT_EQ(dlg.iRangeEnd, c.end);
+        } else {
+            ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+            EXPECT_TRUE(KvBoxResponder::asked().at(0).text.startsWith(QLatin1String(c.refused)))
+                << KvBoxResponder::asked().at(0).text.toStdString();
+            QLineEdit *box = QLatin1String(c.refused) == QLatin1String("From") ? from : to;
+            EXPECT_EQ(box->palette().color(QPalette::Text), QColor(255, 0, 0));
+        }
+        KvBoxResponder::disable();
+    }
 }
