@@ -63,6 +63,19 @@ QString PAHintText(const QString &detail)
     return detail;
 }
 
+int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &title, bool timeColumn)
+{
+    if (moduleWidth <= 0)
+        return moduleWidth;
+    // The header's text whole (with room for the sort mark), and the time
+    // column's longest usual text: a time of day, a duration and the date
+    // the first row and every twentieth one carry.
+    int width = qMax(moduleWidth, view->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 24);
+    if (timeColumn)
+        width = qMax(width, view->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000.000.000 000.000ms (Mmm-00-0000)")) + 16);
+    return width;
+}
+
 void registerPaPageFactories()
 {
     for (int kind : {PageKinds::ProtocolAnalyzer, PageKinds::Exerciser})
@@ -622,6 +635,12 @@ bool PASubWindow::ApplyProtocolSelection(qint32 id) { return m_session->selectMo
 
 void PASubWindow::onModuleSelected(qint32 id)
 {
+    // Another protocol's table starts at its left edge (its columns are others).
+    if (id != m_shownProtocol) {
+        m_shownProtocol = id;
+        for (int t = 0; t < 2; ++t)
+            tableViewOf(t)->horizontalScrollBar()->setValue(0);
+    }
     // The run-time widget and the filter widget belonged to the module that
     // was replaced (also when the same protocol was selected again, as a load
     // does): the filter widget is made anew over the new module's filter,
@@ -719,7 +738,7 @@ void PASubWindow::refreshTableViews()
         const int table = singleTable() ? 0 : t;
         for (int c = 0; c < ColumnCount(ctx(), table); ++c) {
             const int w = ColumnWidth(ctx(), c, table);
-            view->setColumnWidth(c, w);
+            view->setColumnWidth(c, PAShownColumnWidth(view, w, ColumnTitle(ctx(), c, table), c == 0));
             view->setColumnHidden(c, w == 0);
         }
     }

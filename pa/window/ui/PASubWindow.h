@@ -88,6 +88,10 @@ void PAMappingPorts(qint32 protocolId, bool portFlag, int &code, QStringList &na
 // first, in the titles of result windows; false for a protocol without them.
 bool PATableLabels(qint32 id, QString &main, QString &second);
 
+// The width a record-table column is shown with: the module's, widened to
+// show its title whole and, for the time column, a time with its duration.
+int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &title, bool timeColumn);
+
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();
 
@@ -440,6 +444,7 @@ private:
     void followChart();
     QPointer<KvGraphicContainer> m_chart;
     qint32 m_chartProtocol = -1;   // the protocol the chart was shown for
+    qint32 m_shownProtocol = -1;   // the protocol the tables last showed
     // In the waveform pane, in place of a trace that stays empty.
     QLabel *m_traceNote = nullptr;
 

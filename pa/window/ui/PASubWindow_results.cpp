@@ -497,9 +497,11 @@ void PASubWindow::setWindowColumns(cRecordList *list)
     const std::vector<int> &cols = ResultColumns(ctx(), table);
     const int n = cols.empty() ? 0 : qBound(0, cols[0], cRecordList::MaxColumns - 1);
     list->SetColumnCount(n + 1);
-    for (int k = 1; k <= n && size_t(k) < cols.size(); ++k)
-        list->SetColumn(k, cols[size_t(k)], ColumnTitle(ctx(), cols[size_t(k)], table),
-                        ColumnWidth(ctx(), cols[size_t(k)], table));
+    for (int k = 1; k <= n && size_t(k) < cols.size(); ++k) {
+        const int c = cols[size_t(k)];
+        const QString title = ColumnTitle(ctx(), c, table);
+        list->SetColumn(k, c, title, PAShownColumnWidth(list->view(), ColumnWidth(ctx(), c, table), title, c == 0));
+    }
     list->Reset(true);
 }
 

@@ -71,6 +71,10 @@ void PASubWindow::fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int par
             if (selectedKey.isValid() && (*it)->data(0, Qt::UserRole) == selectedKey)
                 tree->setCurrentItem(*it);
         }
+        // The items' names show whole ("Address 0x50", not "Addres...").
+        const int names = static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0);
+        if (tree->columnWidth(0) < names)
+            tree->setColumnWidth(0, names);
     }
     int i = 0;
     for (QTreeWidgetItemIterator it(tree); *it && i < list->size(); ++it, ++i) {

@@ -43,7 +43,8 @@ void cI2CBusSetDlg::ShowBus(const Controls &controls, const QString &info, bool 
     m_channelPanel->setup(16, 2, 1, m_thresholdPanel, port, false);
     m_channelPanel->setExtPortButton(tr("I2C Port"), portOptions, portOptions);
     m_channelPanel->setInfoText(info);
-    m_channelPanel->setChannelName(0, tr("SCK"));
+    // The clock line of the I2C bus is SCL (as the I2C-bus specification names it).
+    m_channelPanel->setChannelName(0, tr("SCL"));
     m_channelPanel->setChannelName(1, tr("SDA"));
     m_channelPanel->selectExtPort(port);
     m_channelPanel->setChannel(0, port ? 0 : PAGetLE<qint32>(b, SclChannel));

@@ -1,0 +1,124 @@
+// What a protocol-analyzer page shows, read as a user reads it: the
+// navigator's item names, the tables' column titles and the time column's
+// texts whole (not cut to "Addres..." or "Address(7b/1"), the clock line of
+// the I2C bus named SCL, and a table that starts at its left edge when the
+// page switches to another protocol.
+
+#include "page/ribbon/LaToolBar.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/modules/can/CANModule.h"
+#include "pa/modules/i2c/I2CModule.h"
+#include "pa/modules/lin/LINModule.h"
+#include "pa/modules/usbpd/UsbPdModule.h"
+#include "pa/window/ui/PAProtocolDlg.h"
+#include "pa/window/ui/PASubWindow.h"
+#include "support/PaPageFixture.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+class PaShownTexts : public PaPageTestBase {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startWindow("{\"seed\": 23}")); }
+};
+
+int depthOf(const QTreeWidgetItem *item)
+{
+    int d = 0;
+    for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        ++d;
+    return d;
+}
+
+// The texts of the page that do not fit where they are shown.
+QStringList cutTexts(PASubWindow *page)
+{
+    QStringList cut;
+    QTreeWidget *nav = page->navigatorTree();
+    const QFontMetrics navFont = nav->fontMetrics();
+    for (QTreeWidgetItemIterator it(nav); *it; ++it) {
+        const QString text = (*it)->text(0);
+        const int needed = nav->indentation() * (depthOf(*it) + (nav->rootIsDecorated() ? 1 : 0)) +
+                           navFont.horizontalAdvance(text);
+        if (nav->columnWidth(0) < needed)
+            cut << QStringLiteral("navigator \"%1\": %2 of %3").arg(text).arg(nav->columnWidth(0)).arg(needed);
+    }
+    QTableView *view = page->tableView();
+    QHeaderView *header = view->horizontalHeader();
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+        const int needed = header->fontMetrics().horizontalAdvance(title) + 8;
+        if (header->sectionSize(c) < needed)
+            cut << QStringLiteral("title \"%1\": %2 of %3").arg(title).arg(header->sectionSize(c)).arg(needed);
+    }
+    const int rows = qMin(view->model()->rowCount(), 200);
+    for (int r = 0; r < rows; ++r) {
+        const QString time = view->model()->index(r, 0).data().toString();
+        const int needed = view->fontMetrics().horizontalAdvance(time) + 6;
+        if (view->columnWidth(0) < needed) {
+            cut << QStringLiteral("time \"%1\": %2 of %3").arg(time).arg(view->columnWidth(0)).arg(needed);
+            break;
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+TEST_F(PaShownTexts, NavigatorNamesColumnTitlesAndTimesShowWholeOnEveryProtocolTried)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_TRUE(page);
+    for (qint32 id : {pa::modules::i2c::I2CProtocolId, pa::modules::lin::LINProtocolId,
+                      pa::modules::usbpd::UsbPdProtocolId, pa::modules::can::CANProtocolId}) {
+        SCOPED_TRACE(id);
+        if (page->protocolId() != quint32(id))
+            ASSERT_TRUE(pickProtocol(page, quint32(id)));
+        ASSERT_TRUE(captureRows(page, 30));
+        page->UpdateStatistics();
+        QTest::qWait(100);
+        ASSERT_GT(page->navigatorTree()->topLevelItemCount(), 0);
+        const QStringList cut = cutTexts(page);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(PaShownTexts, AnotherProtocolsTableStartsAtItsLeftEdge)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(captureRows(page, 30));
+    page->resize(500, page->height());
+    QTest::qWait(100);
+    QScrollBar *sideways = page->tableView()->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the test needs a table wider than its pane";
+    sideways->setValue(sideways->maximum());
+    ASSERT_TRUE(pickProtocol(page, pa::modules::can::CANProtocolId));
+    ASSERT_TRUE(captureRows(page, 30));
+    EXPECT_EQ(page->tableView()->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(PaShownTexts, TheI2cClockLineIsNamedScl)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_TRUE(page);
+    QStringList names;
+    ASSERT_TRUE(pickProtocol(page, pa::modules::i2c::I2CProtocolId, [&](PAProtocolDlg *dlg) {
+        ASSERT_TRUE(dlg->settingWidget());
+        for (QLabel *l : dlg->settingWidget()->findChildren<QLabel *>())
+            names << l->text();
+    }));
+    EXPECT_TRUE(names.filter(QStringLiteral("SCL")).size() > 0) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(names.filter(QStringLiteral("SCK")).isEmpty()) << names.join(QLatin1Char('|')).toStdString();
+}
