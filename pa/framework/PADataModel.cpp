@@ -615,6 +615,11 @@ QVariant PADataModel::data(const QModelIndex &index, int role) const
             return note.toHtmlEscaped();
         return c == noteColumn() ? QVariant(note) : QVariant();
     }
+    if (role == PARoleDetail && m_ctx && m_ctx->rowDetail) {
+        QString out;
+        if (m_ctx->rowDetail(m_ctx, *rec, m_table, out))
+            return out;
+    }
     const QVariant &cell = rec->cells[c - 1];
     if (!cell.isValid())
         return QVariant();

@@ -305,6 +305,7 @@ void FreeModule(PAModuleCtx *ctx)
     ctx->resultColumns2.clear();
     ctx->errorColours[0] = ctx->errorColours[1] = PAModuleCtx::DefaultErrorColours;
     ctx->errorRow = nullptr;
+    ctx->rowDetail = nullptr;
 }
 
 #define PA_FORWARD(op, fallback, ...)                                 \

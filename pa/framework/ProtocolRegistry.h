@@ -92,6 +92,10 @@ struct PAModuleCtx {
     // A module whose error rows carry no colour of their own tells them by
     // their cells (null: the colours alone).
     bool (*errorRow)(const PAReportRecord &row, int table) = nullptr;
+    // A module that explains each row from the row itself (its frame decoded,
+    // an error row's error named) gives the detail here: true with the HTML
+    // text; null, or false for a row, leaves the detail to the data cell.
+    bool (*rowDetail)(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out) = nullptr;
     std::shared_ptr<PAPublishedColumns> published = std::make_shared<PAPublishedColumns>();
 };
 

@@ -16,6 +16,8 @@
 //   static constexpr quint16 ErrorColours[2];     per table, the colour indexes (bit c:
 //                                                 colour c) of its error rows (else colour 0)
 //   static bool ErrorRow(const PAReportRecord &, int table);  error rows its colours do not tell
+//   static bool RowDetail(PAModuleCtx *, const PAReportRecord &, int table, QString &out);
+//                                                 the detail of a row told from the row (PAModuleCtx::rowDetail)
 //
 // The decoder provides BeginDecode(bytes, trace), FinishDecode() and
 // CaptureStarted(); a decoder with its own walk over a block (WalkBlock())
@@ -38,6 +40,8 @@ template <class T, class = void> struct HasErrorColours : std::false_type {};
 template <class T> struct HasErrorColours<T, std::void_t<decltype(T::ErrorColours)>> : std::true_type {};
 template <class T, class = void> struct HasErrorRow : std::false_type {};
 template <class T> struct HasErrorRow<T, std::void_t<decltype(&T::ErrorRow)>> : std::true_type {};
+template <class T, class = void> struct HasRowDetail : std::false_type {};
+template <class T> struct HasRowDetail<T, std::void_t<decltype(&T::RowDetail)>> : std::true_type {};
 template <class D, class = void> struct HasWalkBlock : std::false_type {};
 template <class D> struct HasWalkBlock<D, std::void_t<decltype(std::declval<D &>().WalkBlock())>> : std::true_type {};
 } // namespace detail
@@ -74,6 +78,10 @@ template <class T> struct ModuleAdapter {
         if constexpr (detail::HasErrorRow<T>::value) {
             if (ctx)
                 ctx->errorRow = &T::ErrorRow;
+        }
+        if constexpr (detail::HasRowDetail<T>::value) {
+            if (ctx)
+                ctx->rowDetail = &T::RowDetail;
         }
         return tables;
     }

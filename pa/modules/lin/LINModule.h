@@ -6,8 +6,8 @@
 // identifier, the identifier and data filter and the registry operations.
 //
 // The firmware checks the identifier's parity and the checksum itself and
-// reports what it found as an error code in the event word; the module
-// recomputes neither.
+// reports what it found as an error code in the event word; the decoder
+// recomputes neither (a row's detail does, to explain the frame).
 
 #include "pa/framework/PAFieldFilter.h"
 #include "pa/framework/PAReportRecord.h"
@@ -75,6 +75,19 @@ QString LinErrorText(int code);
 QString LinIdText(quint8 pid);
 // The ASCII form of the bytes: 0x20..0x7E as themselves, others as ".".
 QString LinAsciiText(const quint8 *bytes, int count);
+
+// The protected identifier of a 6-bit identifier (its parity bits P0, P1 in
+// bits 6 and 7).
+quint8 LinProtectedId(quint8 id);
+// The checksum of the data: the inverted sum with carry, over the protected
+// identifier too when pid is not negative (the enhanced model).
+quint8 LinChecksum(const quint8 *data, int count, int pid);
+// Whether a frame with protected identifier pid carries the enhanced
+// checksum under the settings' LIN version and checksum model.
+bool LinEnhancedChecksum(int version, int model, quint8 pid);
+// The detail of a row (PAModuleCtx::rowDetail): a frame decoded, an error
+// row's error explained; false for rows of neither kind.
+bool LinRowDetail(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out);
 
 class cLINParam : public cModuleParam<LINParamBlobSize, LINFwParamSize> {
 public:
@@ -189,6 +202,10 @@ struct LINTraits {
     // Error rows and frames with errors (their colour is the frames' own)
     // say so in Information.
     static bool ErrorRow(const PAReportRecord &row, int table);
+    static bool RowDetail(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out)
+    {
+        return LinRowDetail(ctx, row, table, out);
+    }
 };
 
 } // namespace pa::modules::lin

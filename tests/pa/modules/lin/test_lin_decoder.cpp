@@ -444,3 +444,63 @@ TEST(LINModule, TextsAndRegistry)
     EXPECT_EQ(PAGetLE<qint32>(blob, 0), LINFilterBlobSize);
     CloseModule(&ctx);
 }
+
+TEST(LINDetail, ParityAndChecksumAsTheStandardComputesThem)
+{
+    // The protected identifiers of the LIN specification's table (00h -> 80h,
+    // 01h -> C1h, the diagnostic frames 3Ch -> 3Ch and 3Dh -> 7Dh) and its
+    // checksum example: the bytes 4Ah 55h 93h E5h give E6h.
+    EXPECT_EQ(LinProtectedId(0x00), 0x80);
+    EXPECT_EQ(LinProtectedId(0x01), 0xC1);
+    EXPECT_EQ(LinProtectedId(0x3C), 0x3C);
+    EXPECT_EQ(LinProtectedId(0x3D), 0x7D);
+    const quint8 data[] = {0x55, 0x93, 0xE5};
+    EXPECT_EQ(LinChecksum(data, 3, 0x4A), 0xE6);
+    EXPECT_EQ(LinChecksum(data, 0, -1), 0xFF);
+    EXPECT_TRUE(LinEnhancedChecksum(0, 1, 0x4A));
+    EXPECT_FALSE(LinEnhancedChecksum(0, 1, 0x3C));   // diagnostic frames: classic
+    EXPECT_FALSE(LinEnhancedChecksum(LINVersion13, 1, 0x4A));
+    EXPECT_FALSE(LinEnhancedChecksum(0, 0, 0x4A));
+}
+
+TEST(LINDetail, FramesAreDecodedAndErrorRowsSayWhatTheErrorIs)
+{
+    struct Case {
+        const char *what;
+        qint32 version, model;
+        Words words;
+        std::vector<const char *> lines;   // each in the detail of the first row
+    };
+    const Case cases[] = {
+        {"enhanced checksum that matches", 0, 1, Words().frame({0xCA, 0x55, 0x93, 0xE5, 0x66}, true, 0x66),
+         {"Protected identifier = CAh: ID = 0Ah (10), parity P0 = 1, P1 = 1, correct", "Data = 3 bytes: 55 93 E5",
+          "Checksum = 66h, enhanced (over the protected identifier and the data): matches"}},
+        {"the same frame read with the classic model", 0, 0, Words().frame({0xCA, 0x55, 0x93, 0xE5, 0x66}, true, 0x66),
+         {"Checksum = 66h, classic (over the data): does not match (the bytes give 31h)"}},
+        {"wrong parity bits", LINVersion13, 0,
+         Words().e(ev(Break)).e(ev(Char, 0x55)).e(ev(Char, 0x3A, 2)).e(ev(Char, 0x41)).e(ev(Char | End, 0xBE)),
+         {"ID = 3Ah (58), parity P0 = 0, P1 = 0, wrong (ID 3Ah has the protected identifier BAh)",
+          "Checksum = BEh, classic (over the data): matches", "Information = [3a:Parity error]"}},
+        {"a header without response", LINVersion13, 0, Words().frame({0x50}, false).frame({0x61, 0x01, 0xFE}),
+         {"Data = none", "Checksum = none: the header had no response"}},
+        {"a frame the stop cut off", 0, 0, Words().frame({0xBA, 0x41}, false),
+         {"Data = 1 byte: 41", "Checksum = none: the capture stopped before the frame ended"}},
+        {"checksum error row", 0, 1,
+         Words().e(ev(Break)).e(ev(Char, 0x55)).e(ev(Char, 0xBA)).e(ev(Char, 0x41)).e(ev(0, 0, 3)),
+         {"LIN error: CheckSum error", "under the enhanced checksum model"}},
+        {"sync error row", 0, 0, Words().e(ev(Break)).e(ev(Char, 0x54, 1)),
+         {"LIN error: SYNC error", "The sync field after the break was not 55h"}},
+    };
+    for (const Case &c : cases) {
+        LINFixture f(c.version);
+        f.param()->SetField(F::Checksum, c.model);
+        f.capture(c.words);
+        ASSERT_GT(f.store.Count(), 0) << c.what;
+        ASSERT_TRUE(f.ctx.rowDetail) << "the module gives row details";
+        QString html;
+        ASSERT_TRUE(f.ctx.rowDetail(&f.ctx, *f.store.At(0), 0, html)) << c.what;
+        for (const char *line : c.lines)
+            EXPECT_TRUE(html.contains(QString::fromLatin1(line).toHtmlEscaped())) << c.what << ": " << line << "\n"
+                                                                                 << html.toStdString();
+    }
+}
