@@ -70,9 +70,12 @@ int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &t
     // The header's text whole (with room for the sort mark), and the time
     // column's longest usual text: a time of day, a duration and the date
     // the first row and every twentieth one carry.
+    // Measured in the fonts the page's style gives the view and its header.
+    view->ensurePolished();
+    view->horizontalHeader()->ensurePolished();
     int width = qMax(moduleWidth, view->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 24);
     if (timeColumn)
-        width = qMax(width, view->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000.000.000 000.000ms (Mmm-00-0000)")) + 16);
+        width = qMax(width, view->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000.000.000 000.000ms (Mmm-00-0000)")) + 24);
     return width;
 }
 
