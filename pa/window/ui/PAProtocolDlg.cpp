@@ -256,8 +256,14 @@ void PAProtocolDlg::on_okButton_clicked()
         const int answer = askSaveModifiedRecord();
         if (answer == QMessageBox::Cancel)
             return;
-        if (answer == QMessageBox::Save)
+        if (answer == QMessageBox::Save) {
             emit pParentPage->ribbon()->sig_bnSaveFile_clicked();
+            // A save that did not happen (its file dialog cancelled, the
+            // write failed) keeps the page as it is: the switch would drop
+            // the rows the user meant to keep.
+            if (pParentPage->isModified())
+                return;
+        }
     }
     iClosedBy = 1;
     if (pSetWidget)

@@ -2066,3 +2066,37 @@ TEST_F(PaPageTest, APageWhoseProtocolChangedIsANewDocumentAndLeavesItsFileAsItWa
     ASSERT_TRUE(pickProtocol(page, pa::modules::can::CANProtocolId));
     EXPECT_EQ(page->fileName(), canFile);
 }
+
+TEST_F(PaPageTest, ASaveCancelledBeforeAProtocolSwitchKeepsThePageAndItsRows)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(captureRows(page, 40));
+    const qint64 rows = page->model()->LockedRowCount();
+    ASSERT_TRUE(page->isModified());
+    // Protocol -> CAN -> OK -> "Save" in the question -> Cancel in the file dialog.
+    dialogAnswers << QString();
+    static bool asked;
+    asked = false;
+    setMessageBoxResponder([](QMessageBox *box) {
+        asked = box->text().startsWith(QLatin1String("The record has been modified."));
+        return int(QMessageBox::Save);
+    });
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(dlg->selectProtocol(pa::modules::can::CANProtocolId));
+        dlg->findChild<QPushButton *>("okButton")->click();
+        stayed = dlg->isVisible();
+        dlg->findChild<QPushButton *>("CancelButton")->click();
+    });
+    page->ribbon()->button("bnPaProtocol")->click();
+    setMessageBoxResponder([](QMessageBox *) { return int(QMessageBox::Ok); });
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(dialogAnswers.isEmpty()) << "no file dialog came up";
+    EXPECT_TRUE(stayed) << "the protocol dialog closed though nothing was saved";
+    EXPECT_EQ(page->protocolId(), quint32(pa::modules::i2c::I2CProtocolId));
+    EXPECT_EQ(page->model()->LockedRowCount(), rows);
+    EXPECT_TRUE(page->isModified());
+}
