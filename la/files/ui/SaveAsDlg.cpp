@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -292,17 +293,16 @@ void SaveAsSettingDlg::on_bnOK_clicked()
 {
     iFileType = ui->cbFileType->currentIndex();
     if (fPAMode) {
-        // The rows of the range are record numbers of the table: a box that
+        // The rows of the range are record numbers, whole numbers from 1 (a
+        // number beyond the table goes to the save as typed): a box that
         // holds none is marked and the dialog stays open.
         qint64 from = 0, to = 0;
         if (iPacketCount != 0) {
             for (const auto &[box, value, name] : {std::make_tuple(ui->edRangeStart, &from, tr("From")),
                                                    std::make_tuple(ui->edRangeEnd, &to, tr("To"))}) {
-                if (!readWholeField(box, 1, iPacketCount, value)) {
+                if (!readWholeField(box, 1, std::numeric_limits<int>::max(), value)) {
                     KvBoxResponder::ask(this, QMessageBox::Warning, tr("Save range"),
-                                        tr("%1: \"%2\" is not a record number of 1 to %3.")
-                                            .arg(name, box->text())
-                                            .arg(iPacketCount));
+                                        tr("%1: \"%2\" is not a record number (1 or more).").arg(name, box->text()));
                     return;
                 }
             }

@@ -184,9 +184,10 @@ TEST(SaveWaveformDialog, RestoreLastSettingsWithNothingOrTooMuchRemembered)
     EXPECT_EQ(dlg.iRangeEnd, 'B');
 }
 
-// The protocol-analyzer variant's range: its boxes take record numbers of
-// the page's table; a text that is none (letters, 0, beyond the rows) is
-// refused at OK with the box named and marked, the dialog open.
+// The protocol-analyzer variant's range: its boxes take record numbers,
+// whole numbers from 1 (one beyond the table goes to the save as typed); a
+// text that is none (letters, 0, nothing) is refused at OK with the box
+// named and marked, the dialog open.
 TEST(SaveWaveformDialog, ThePageRangeRefusesWhatIsNoRecordNumber)
 {
     testenv::ScopedTestFolder folder;
@@ -203,7 +204,7 @@ TEST(SaveWaveformDialog, ThePageRangeRefusesWhatIsNoRecordNumber)
         {"abc", "120", false, "From", 0, 0},
         {"1", "12O", false, "To", 0, 0},
         {"0", "50", false, "From", 0, 0},
-        {"1", "121", false, "To", 0, 0},
+        {"1", "121", true, nullptr, 1, 121},
         {"", "50", false, "From", 0, 0},
     };
     for (const Case &c : cases) {
