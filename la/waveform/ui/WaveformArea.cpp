@@ -270,6 +270,11 @@ bool WaveformArea::channelInSetting(int c) const
     return c <= 63 ? (m_settingMaskL >> c) & 1 : (m_settingMaskH >> (c % 64)) & 1;
 }
 
+void WaveformArea::decodeHeldSamplesLater()
+{
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kCustomStartDecoders)));
+}
+
 bool WaveformArea::event(QEvent *e)
 {
     if (e->type() == QEvent::Type(kCustomStartDecoders)) {

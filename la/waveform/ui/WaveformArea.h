@@ -251,6 +251,10 @@ public:
     // ---- Decoder rows --------------------------------------------------------
     // Prepares and starts the decoder of row n (-1: of every protocol row).
     void startDecoders(int n);
+    // Every protocol row decodes the samples it holds now, from the event loop
+    // (safe from a worker: the request is posted); a capture started by then
+    // decodes its own samples instead.
+    void decodeHeldSamplesLater();
     // Prepares a second handler for row j like the row's own (for reports built apart).
     bool setupDecodeHandler(int j, LaDecodeHandler *h);
     // Decoder catalogue index of a plug-in or display name (case ignored); -1 when absent.

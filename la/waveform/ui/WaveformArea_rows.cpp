@@ -623,7 +623,7 @@ void WaveformArea::reloadUserComments(bool deferDecoding)
     // The protocol rows decode the loaded samples from the event loop; without
     // deferDecoding (a filter pass follows and decodes) they are only set up.
     if (deferDecoding) {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + 3)));
+        decodeHeldSamplesLater();
     } else {
         const bool quiet = m_quietDecode;
         m_quietDecode = true;

@@ -275,6 +275,9 @@ bool LaSubWindow::loadSwapImage(cBinStream &stream)
             return false;
         onGuiThread(this, [&]() { capture->session()->setDsoWaveforms(s.dso); });
     }
+    // The swap-out ended the rows' decoders with their results: they decode
+    // the samples that came back.
+    waveform->decodeHeldSamplesLater();
     setProgressValue(9500);
     return true;
 }

@@ -392,3 +392,36 @@ TEST_F(LaPageDecodeTest, ClosingAChangedPageAsksWhetherToSaveIt)
     EXPECT_TRUE(sub(0)->close());
     EXPECT_EQ(shown.size(), 2);
 }
+
+// A page left for a second page and chosen again by its tab (swapped out and
+// in): its protocol row still has what it decoded, drawn and in its report.
+TEST_F(LaPageDecodeTest, ADecodedRowKeepsItsResultsWhenItsPageComesBack)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    p->captureEngine()->setMemorySize(16 << 20);
+    WaveformArea *a = p->waveformArea();
+    ASSERT_TRUE(a->addQuickSetProtocol(QStringLiteral("UART (RS232)"), false, true));
+    ASSERT_TRUE(capture(p));
+    ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy() && a->decodeHandler(0)->isDecoded(); }, 60000));
+    const std::vector<int> first = decoded(a->decodeHandler(0));
+    ASSERT_GT(first.size(), 10u);
+    const int reportRows = a->decodeReportModel(0)->rowCount();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first return" : "the second return");
+        LaSubWindow *other = openLaPage();
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return other->isPageActive() && !p->isPageActive(); }, 10000));
+        ops->activatePage(sub(0));
+        ASSERT_TRUE(waitUntil([&] { return p->isPageActive(); }, 30000));
+        QTest::qWait(200);
+        ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy() && a->decodeHandler(0)->isDecoded(); }, 60000));
+        EXPECT_EQ(decoded(a->decodeHandler(0)), first);
+        ASSERT_NE(a->decodeReportModel(0), nullptr);
+        EXPECT_EQ(a->decodeReportModel(0)->rowCount(), reportRows);
+        KvBoxResponder::enable({1});   // "No" to the other page's save question, should it ask
+        sub(1)->close();
+        KvBoxResponder::disable();
+        ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 1; }, 10000));
+    }
+}
