@@ -40,6 +40,20 @@ protected:
         win->OnStartupBuild();
     }
 
+    // The first page, a logic-analyzer page from the start page, active.
+    void openFirstLaPage(LaSubWindow **out)
+    {
+        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+        ASSERT_TRUE(button);
+        button->setVisible(true);
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return pages().size() == 1 && !QApplication::activeModalWidget(); }, 20000));
+        auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(0)));
+        ASSERT_TRUE(la);
+        ASSERT_TRUE(waitForActive(la));
+        *out = la;
+    }
+
     // What is wrong with the tab strip ("" when nothing): a tab cut or
     // scrolled out of the bar, scroll arrows, a tab text that is not its
     // page's title, the new-page strip over the tabs or out of the window.
@@ -228,14 +242,8 @@ TEST_F(PageTabsTest, TheModifiedMarkComesWithEveryChangeAndGoesWithTheSave)
 // ribbon still marks it.
 TEST_F(PageTabsTest, ALogicAnalyzerPageThatIsOnlyVisitedStaysUnmodified)
 {
-    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
-    ASSERT_TRUE(button);
-    button->setVisible(true);
-    button->click();
-    ASSERT_TRUE(waitUntil([&] { return pages().size() == 1 && !QApplication::activeModalWidget(); }, 20000));
-    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(0)));
-    ASSERT_TRUE(la);
-    ASSERT_TRUE(waitForActive(la));
+    LaSubWindow *la = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFirstLaPage(&la));
     QMdiSubWindow *sub = pages().value(0);
     QTabBar *tabs = win->tabBar();
     ASSERT_TRUE(sub && tabs);
@@ -292,14 +300,8 @@ TEST_F(PageTabsTest, ALogicAnalyzerPageThatIsOnlyVisitedStaysUnmodified)
 // nothing about it.
 TEST_F(PageTabsTest, ALogicAnalyzerPageStaysUnmodifiedWhenTheWindowShrinksAndGrows)
 {
-    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
-    ASSERT_TRUE(button);
-    button->setVisible(true);
-    button->click();
-    ASSERT_TRUE(waitUntil([&] { return pages().size() == 1 && !QApplication::activeModalWidget(); }, 20000));
-    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(0)));
-    ASSERT_TRUE(la);
-    ASSERT_TRUE(waitForActive(la));
+    LaSubWindow *la = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFirstLaPage(&la));
     QTest::qWait(2500);
     ASSERT_FALSE(la->isModified()) << "a new page";
     win->showNormal();
