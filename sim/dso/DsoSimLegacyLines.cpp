@@ -4,8 +4,8 @@
 // "RTH1004", "WR44XI-A", ...) answer the identity such an instrument gives
 // (Rohde & Schwarz with its order number), their family's trigger set-up and
 // operation condition register, the time-base and channel scaling queries,
-// blocks in the format asked for (INT or UINT; an RTB2000 sends its UINT
-// blocks shifted by 128, as its firmware does), and on every LeCroy the
+// blocks in the format asked for (INT, or UINT with the screen's centre at
+// 127.5), and on every LeCroy the
 // waveform descriptor ("WAVEDESC"), the INR register with its armed bit and
 // the trace queries.
 
@@ -161,8 +161,7 @@ bool SimScope::rohdeNamed(const std::string &h, const std::string &a, bool q, st
             m_unsigned = false;
         } else if (v == "UINT,8" || v == "UINTEGER,8") {
             m_format = "UINT,8";
-            // The RTB2000's firmware sends its unsigned blocks shifted by 128.
-            m_unsigned = !(m_opt.brand == RohdeSchwarz && rsFamily() == 5);
+            m_unsigned = true;
         } else {
             queueError(-224, "Illegal parameter value");
         }

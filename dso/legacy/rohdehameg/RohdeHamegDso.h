@@ -108,9 +108,10 @@ protected:
     QByteArray positionCommand() const override;
 
 private:
-    // The models whose 8-bit blocks come as they are stored (the RTM3000
-    // rows, word4 4); the others' blocks are shifted by 128.
-    bool unshiftedBlocks() const;
+    // The families that read their blocks as UINT,8 (the RTB2000 and the
+    // RTM3000, 5 and 6): bytes with mid-scale at 128, stored as they come.
+    // The others read INT,8, whose bytes are shifted by 128 to that form.
+    bool unsignedBlocks() const;
 };
 
 } // namespace DsoStackV2

@@ -174,10 +174,12 @@ bool RsDso::matchModel(const QByteArray &answer)
     return false;
 }
 
-bool RsDso::unshiftedBlocks() const
+bool RsDso::unsignedBlocks() const
 {
-    const DsoModelRecord *m = model();
-    return m && m->word4 == 4;
+    // The RTB2000 as well as the RTM3000 sends UINT,8 with the screen's
+    // centre at 127.5: shifting its bytes by 128 read every trace 128
+    // levels low.
+    return inFamily({5, 6});
 }
 
 QByteArray RsDso::couplingCommand(int channel, bool ac) const
@@ -311,11 +313,11 @@ bool RsDso::readWaveforms()
     };
     double s = 0, p = 0, o = 0;
     const auto beforeBlock = [&](int n) {
-        return write(inFamily({5, 6}) ? ":FORMat UINT, 8\n" : ":FORMat INT, 8\n") && queryNumber(stackCommand(":CHANnel%d:SCALe?\n", n), s)
+        return write(unsignedBlocks() ? ":FORMat UINT, 8\n" : ":FORMat INT, 8\n") && queryNumber(stackCommand(":CHANnel%d:SCALe?\n", n), s)
                && queryNumber(stackCommand(":CHANnel%d:POSition?\n", n), p) && queryNumber(stackCommand(":CHANnel%d:OFFSet?\n", n), o);
     };
     const auto afterBlock = [&](int c, double) {
-        if (!unshiftedBlocks()) {
+        if (!unsignedBlocks()) {
             char *d = m_buffer.data() + size_t(c) * size_t(m_record);
             for (qint64 i = 0; i < m_record; ++i)
                 d[i] = char(quint8(d[i]) - 128);

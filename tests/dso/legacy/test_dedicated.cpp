@@ -163,9 +163,8 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
     // per read dialogue of the driver's families (the TDS1000/2000 family
     // reads its horizontal position in seconds, which the generic route reads
     // as a percentage: the routes cannot agree there). The Rohde & Schwarz
-    // RTB2000 is left out as well: its dedicated driver takes the bytes of a
-    // UINT block as shifted by 128, the generic device as they come, so one
-    // of the two reads any such instrument 128 levels off. GW Instek and the
+    // RTB2000 sends UINT blocks with the screen's centre at 127.5, as the
+    // RTM3000 does: both routes read them as they come. GW Instek and the
     // maker's own oscilloscope have tests of their own below.
     const double tekLead = 74000;
     const Case cases[] = {
@@ -183,6 +182,7 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
         {"MSO44", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MSO44,B012345,CF:91.1CT FV:1.28", TcpipInstr, tcpip, 4, tekLead},
         {"HAMEG HMO3044", BrandHameg, dsosim::Hameg, "HMO3044", "", TcpipInstr, tcpip},
         {"Rohde & Schwarz RTM3004", BrandRohdeSchwarz, dsosim::RohdeSchwarz, "RTM3004", "", TcpipInstr, tcpip},
+        {"Rohde & Schwarz RTB2004", BrandRohdeSchwarz, dsosim::RohdeSchwarz, "RTB2004", "", TcpipInstr, tcpip},
         {"LeCroy WR44XI-A", BrandLeCroy, dsosim::LeCroy, "WR44XI-A", "", TcpipInstr, tcpip},
         {"LeCroy HDO6104", BrandLeCroy, dsosim::LeCroy, "HDO6104", "", TcpipInstr, tcpip},
     };

@@ -188,10 +188,10 @@ TEST(RohdeHamegDso, BlocksShiftedBy128OrNot)
         const char *line;
         bool shifted;
     };
-    // The RTO reads signed blocks, the RTB2000 unsigned ones whose firmware
-    // sends them shifted: both are shifted back; the RTM3000's unsigned
-    // blocks are stored as they come.
-    const Case cases[] = {{"RTB2004", true}, {"RTM3004", false}, {"RTO2044", true}};
+    // The RTO reads signed blocks, which are shifted by 128 to the stored
+    // form; the RTB2000 and the RTM3000 read unsigned ones (the screen's
+    // centre at 127.5), which are stored as they come.
+    const Case cases[] = {{"RTB2004", false}, {"RTM3004", false}, {"RTO2044", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
         dsotest::DriverRig rig(dsotest::driverScope(dsosim::RohdeSchwarz, c.line, 4), kTcpip);
