@@ -29,41 +29,22 @@ int I2CBusClause::signalChannel(int k) const
     return -1;
 }
 
+I2CFamily::SlotFields I2CAddressTrigObj::fields()
+{
+    return {ucAddrKind,     aucAddrValue,      aucAddrMask,  fAddrNack, fAddrAckCare, aucDataValue,
+            aucDataMask,    ucDataNackBits,    ucDataAckCareBits, fFixedOffset, ucOffset};
+}
+
 void I2CAddressTrigObj::writeSlot(quint8* s, quint8 own, quint8 keptMask, bool countAcks)
 {
-    SlotFields f;
-    f.kind = ucAddrKind;
-    std::copy(aucAddrValue, aucAddrValue + 3, f.headValue);
-    std::copy(aucAddrMask, aucAddrMask + 3, f.headMask);
-    f.headNack = fAddrNack;
-    f.headCare = fAddrAckCare;
-    std::copy(aucDataValue, aucDataValue + 4, f.dataValue);
-    std::copy(aucDataMask, aucDataMask + 4, f.dataMask);
-    f.dataNack = ucDataNackBits;
-    f.dataCare = ucDataAckCareBits;
-    f.fixedOffset = fFixedOffset != 0;
-    f.offset = ucOffset;
-    WriteSlot(s, f, quint8(m_keptByte0 & keptMask), own, m_keptByte7, countAcks);
+    WriteSlot(s, fields(), quint8(m_keptByte0 & keptMask), own, m_keptByte7, countAcks);
 }
 
 quint8 I2CAddressTrigObj::readSlot(quint8* s, quint8 offset)
 {
-    SlotFields f;
-    quint8 byte0 = 0;
-    ReadSlot(s, offset, &f, &byte0, &m_keptByte7);
-    m_keptByte0 = byte0;
-    ucAddrKind = f.kind;
-    std::copy(f.headValue, f.headValue + 3, aucAddrValue);
-    std::copy(f.headMask, f.headMask + 3, aucAddrMask);
-    fAddrNack = f.headNack;
-    fAddrAckCare = f.headCare;
-    std::copy(f.dataValue, f.dataValue + 4, aucDataValue);
-    std::copy(f.dataMask, f.dataMask + 4, aucDataMask);
-    ucDataNackBits = f.dataNack;
-    ucDataAckCareBits = f.dataCare;
-    fFixedOffset = f.fixedOffset ? 1 : 0;
-    ucOffset = f.offset;
-    return byte0;
+    SlotFields f = fields();
+    ReadSlot(s, offset, &f, &m_keptByte0, &m_keptByte7);
+    return m_keptByte0;
 }
 
 quint8 I2CBusFields::simpleByte(quint8 kept) const

@@ -46,6 +46,8 @@ protected:
     quint8 readSlot(quint8* s, quint8 offset);
 
 private:
+    I2CFamily::SlotFields fields();
+
     // Slot bits the event does not write, as it read them.
     quint8 m_keptByte0 = 0;
     quint8 m_keptByte7 = 0;   // bits 3 and 7

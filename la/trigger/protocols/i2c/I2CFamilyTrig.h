@@ -149,16 +149,19 @@ void DecodeByte(quint8 value, quint8 mask, char* bits);
 // 13..16 the data values and masks, right-aligned to the compared bytes;
 // byte 17 the data's NACK (bits 0-3) and compared ACK bits (4-7); byte 8
 // the compared data count plus the offset (which the record keeps apart).
+// An event names its own fields for them.
 struct SlotFields {
-    quint8 kind = 0;
-    quint8 headValue[3] = {};
-    quint8 headMask[3] = {};
-    quint8 headNack = 0, headCare = 0;
-    quint8 dataValue[4] = {};
-    quint8 dataMask[4] = {};
-    quint8 dataNack = 0, dataCare = 0;   // bit 3 - k: data byte k + 1
-    bool fixedOffset = false;
-    quint8 offset = 0;
+    quint8& kind;
+    quint8* headValue;   // 3 bytes
+    quint8* headMask;    // 3 bytes
+    quint8& headNack;
+    quint8& headCare;
+    quint8* dataValue;   // 4 bytes
+    quint8* dataMask;    // 4 bytes
+    quint8& dataNack;    // bit 3 - k: data byte k + 1
+    quint8& dataCare;
+    quint8& fixedOffset;   // 0 or 1
+    quint8& offset;
 };
 // Writes slot s. Byte 0 takes `own` (the event's other bits) and the bits of
 // keptByte0; byte 7 bits 3 and 7 come from keptByte7. With countAcks a

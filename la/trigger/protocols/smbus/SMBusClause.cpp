@@ -8,36 +8,21 @@
 
 using namespace I2CFamily;
 
+I2CFamily::SlotFields SMBusFamilyTrigObj::fields()
+{
+    return {ucHeaderBytes, aucHeaderValue, aucHeaderMask,  ucHeaderNackBits, ucHeaderAckCareBits, aucDataValue,
+            aucDataMask,   ucDataNackBits, ucDataAckCareBits, fFixedOffset, ucOffset};
+}
+
 void SMBusFamilyTrigObj::saveSlot(quint8* s)
 {
-    SlotFields f;
-    f.kind = ucHeaderBytes;
-    std::copy(aucHeaderValue, aucHeaderValue + 3, f.headValue);
-    std::copy(aucHeaderMask, aucHeaderMask + 3, f.headMask);
-    f.headNack = ucHeaderNackBits;
-    f.headCare = ucHeaderAckCareBits;
-    std::copy(aucDataValue, aucDataValue + 4, f.dataValue);
-    std::copy(aucDataMask, aucDataMask + 4, f.dataMask);
-    f.dataNack = ucDataNackBits;
-    f.dataCare = ucDataAckCareBits;
-    f.fixedOffset = fFixedOffset != 0;
-    f.offset = ucOffset;
-    WriteSlot(s, f, quint8(m_keptByte0 & 0x1C), 0, m_keptByte7, true);
+    WriteSlot(s, fields(), quint8(m_keptByte0 & 0x1C), 0, m_keptByte7, true);
 }
 
 void SMBusFamilyTrigObj::loadSlot(quint8* s, quint8 offset)
 {
-    SlotFields f;
+    SlotFields f = fields();
     ReadSlot(s, offset, &f, &m_keptByte0, &m_keptByte7);
-    ucHeaderBytes = f.kind;
-    std::copy(f.headValue, f.headValue + 3, aucHeaderValue);
-    std::copy(f.headMask, f.headMask + 3, aucHeaderMask);
-    ucHeaderNackBits = f.headNack;
-    ucHeaderAckCareBits = f.headCare;
-    std::copy(f.dataValue, f.dataValue + 4, aucDataValue);
-    std::copy(f.dataMask, f.dataMask + 4, aucDataMask);
-    fFixedOffset = f.fixedOffset ? 1 : 0;
-    ucOffset = f.offset;
 }
 
 // ---------------------------------------------------------------------------

@@ -54,10 +54,13 @@ protected:
     // The event's slot s from the fields.
     void saveSlot(quint8* s);
     // The fields from the event's slot s; offset: the event's data offset as
-    // the record keeps it apart from the slot.
+    // the record keeps it apart from the slot. (The data's ACK bits are the
+    // record's: the transfer reads them after.)
     void loadSlot(quint8* s, quint8 offset);
 
 private:
+    I2CFamily::SlotFields fields();
+
     quint8 m_keptByte0 = 0;   // bits 2-4
     quint8 m_keptByte7 = 0;   // bits 3 and 7
 };

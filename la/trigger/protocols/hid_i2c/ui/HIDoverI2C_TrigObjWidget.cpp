@@ -15,6 +15,7 @@ HIDoverI2C_TrigObjWidget::HIDoverI2C_TrigObjWidget(HIDoverI2C_TrigObj* event, QW
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    m_address = {ui->cbAddressMode, ui->edAddr_Value, ui->cbAddr_RW, ui->cbAddr_ACK};
     {
         const QSignalBlocker a(ui->cbAddressMode);
         const QSignalBlocker d(ui->cbDescriptor);
@@ -37,18 +38,9 @@ void HIDoverI2C_TrigObjWidget::saveToObject()
     if (!m_event)
         return;
     HIDoverI2C_TrigObj& e = *m_event;
-    const int mode = qBound(0, ui->cbAddressMode->currentIndex(), 2);
-    char bits[12];
-    I2CTrigText::ToBits(ui->edAddr_Value->text(), AddressWidth(mode), bits);
-    const SlotAddress a = EncodeAddress(mode, bits, ui->cbAddr_RW->currentIndex());
-    std::copy(a.value, a.value + 3, e.aucAddrValue);
-    std::copy(a.mask, a.mask + 3, e.aucAddrMask);
-    e.ucAddrKind = quint8(AddressKind(mode));
-    e.fAddrNack = ui->cbAddr_ACK->currentIndex() == 2;
-    e.fAddrAckCare = ui->cbAddr_ACK->currentIndex() != 0;
+    m_address.save(e);
     e.ucDataNackBits = e.ucDataAckCareBits = 0;
     e.applyPattern(qBound(0, ui->cbDescriptor->currentIndex(), kHidDataPatterns - 1));
-    e.ucAddrMode = quint8(mode);
 }
 
 void HIDoverI2C_TrigObjWidget::loadFromObject()
@@ -56,20 +48,8 @@ void HIDoverI2C_TrigObjWidget::loadFromObject()
     if (!m_event)
         return;
     const HIDoverI2C_TrigObj& e = *m_event;
-    int mode = e.ucAddrMode;
-    if (mode != Addr8Bit && mode != Addr10Bit)
-        mode = Addr7Bit;
-    SlotAddress a;
-    std::copy(e.aucAddrValue, e.aucAddrValue + 3, a.value);
-    std::copy(e.aucAddrMask, e.aucAddrMask + 3, a.mask);
-    char bits[12];
-    int rw = RwAny;
-    DecodeAddress(mode, a, bits, &rw);
-    ui->cbAddressMode->setCurrentIndex(mode);
-    if (mode != Addr8Bit)
-        ui->cbAddr_RW->setCurrentIndex(rw);
-    ui->edAddr_Value->setText(I2CTrigText::FromBits(bits, AddressWidth(mode)));
-    ui->cbAddr_ACK->setCurrentIndex(!(e.fAddrAckCare & 1) ? 0 : (e.fAddrNack & 1) ? 2 : 1);
+    // Bit 0 of the ACK fields (the address byte's) counts.
+    m_address.load(e, 0x01);
     {
         // The stored R/W choice stays shown.
         const QSignalBlocker block(ui->cbDescriptor);
@@ -80,10 +60,7 @@ void HIDoverI2C_TrigObjWidget::loadFromObject()
 
 void HIDoverI2C_TrigObjWidget::resetFields()
 {
-    ui->cbAddressMode->setCurrentIndex(0);
-    ui->edAddr_Value->setText(QStringLiteral("XXh"));
-    ui->cbAddr_RW->setCurrentIndex(0);
-    ui->cbAddr_ACK->setCurrentIndex(0);
+    m_address.reset();
     ui->cbDescriptor->setCurrentIndex(0);
     updateControls();
 }
@@ -98,11 +75,7 @@ void HIDoverI2C_TrigObjWidget::updateControls()
 
 void HIDoverI2C_TrigObjWidget::on_cbAddressMode_currentIndexChanged(int index)
 {
-    const QString text = ui->edAddr_Value->text();
-    if ((index == Addr7Bit || index == Addr8Bit) && text == QLatin1String("XXXh"))
-        ui->edAddr_Value->setText(QStringLiteral("XXh"));
-    else if (index == Addr10Bit && text == QLatin1String("XXh"))
-        ui->edAddr_Value->setText(QStringLiteral("XXXh"));
+    m_address.modeChanged(index);
     updateControls();
 }
 

@@ -4,6 +4,7 @@
 // changes only its event; the event writes the record.
 
 #include "la/trigger/protocols/common/ui/TrigEventEditor.h"
+#include "la/trigger/protocols/i2c/ui/I2CAddressBoxes.h"
 
 #include <QWidget>
 
@@ -33,5 +34,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui::HIDoverI2C_TrigObjWidget> ui;
+    I2CAddressBoxes m_address;
     HIDoverI2C_TrigObj* m_event;
 };

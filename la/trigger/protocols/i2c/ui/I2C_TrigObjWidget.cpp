@@ -28,6 +28,7 @@ I2C_TrigObjWidget::I2C_TrigObjWidget(I2C_TrigObj* event, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    m_address = {ui->cbAddressMode, ui->edAddr_Value, ui->cbAddr_RW, ui->cbAddr_ACK};
     {
         const QSignalBlocker block(ui->cbAddressMode);
         fill(ui->cbAddressMode, kModes, 3);
@@ -63,15 +64,7 @@ void I2C_TrigObjWidget::saveToObject()
     if (!m_event)
         return;
     I2C_TrigObj& e = *m_event;
-    const int mode = qBound(0, ui->cbAddressMode->currentIndex(), 2);
-    char bits[12];
-    I2CTrigText::ToBits(ui->edAddr_Value->text(), AddressWidth(mode), bits);
-    const SlotAddress a = EncodeAddress(mode, bits, ui->cbAddr_RW->currentIndex());
-    std::copy(a.value, a.value + 3, e.aucAddrValue);
-    std::copy(a.mask, a.mask + 3, e.aucAddrMask);
-    e.ucAddrKind = quint8(AddressKind(mode));
-    e.fAddrNack = ui->cbAddr_ACK->currentIndex() == 2;
-    e.fAddrAckCare = ui->cbAddr_ACK->currentIndex() != 0;
+    m_address.save(e);
     e.fAddrEqu = m_fAddrEqu;
     e.fDataEqu = m_fDataEqu;
     e.ucDataNackBits = e.ucDataAckCareBits = 0;
@@ -87,7 +80,6 @@ void I2C_TrigObjWidget::saveToObject()
     }
     e.fFixedOffset = ui->raFixOfs->isChecked();
     e.ucOffset = e.fFixedOffset ? quint8(ui->spOffset->value()) : 0;
-    e.ucAddrMode = quint8(mode);
 }
 
 void I2C_TrigObjWidget::loadFromObject()
@@ -95,20 +87,8 @@ void I2C_TrigObjWidget::loadFromObject()
     if (!m_event)
         return;
     const I2C_TrigObj& e = *m_event;
-    int mode = e.ucAddrMode;
-    if (mode != Addr8Bit && mode != Addr10Bit)
-        mode = Addr7Bit;
-    SlotAddress a;
-    std::copy(e.aucAddrValue, e.aucAddrValue + 3, a.value);
-    std::copy(e.aucAddrMask, e.aucAddrMask + 3, a.mask);
-    char bits[12];
-    int rw = RwAny;
-    DecodeAddress(mode, a, bits, &rw);
-    ui->cbAddressMode->setCurrentIndex(mode);
-    if (mode != Addr8Bit)
-        ui->cbAddr_RW->setCurrentIndex(rw);
-    ui->edAddr_Value->setText(I2CTrigText::FromBits(bits, AddressWidth(mode)));
-    ui->cbAddr_ACK->setCurrentIndex(!e.fAddrAckCare ? 0 : e.fAddrNack ? 2 : 1);
+    // Bits 0..2 of the ACK fields (the slot's byte 7) count.
+    m_address.load(e, 0x07);
     m_fAddrEqu = e.fAddrEqu != 0;
     m_fDataEqu = e.fDataEqu != 0;
     for (int k = 0; k < 4; ++k) {
@@ -126,10 +106,7 @@ void I2C_TrigObjWidget::loadFromObject()
 
 void I2C_TrigObjWidget::resetFields()
 {
-    ui->cbAddressMode->setCurrentIndex(0);
-    ui->edAddr_Value->setText(QStringLiteral("XXh"));
-    ui->cbAddr_RW->setCurrentIndex(0);
-    ui->cbAddr_ACK->setCurrentIndex(0);
+    m_address.reset();
     for (int k = 0; k < 4; ++k) {
         dataEdit(k)->setText(QStringLiteral("XXh"));
         dataAck(k)->setCurrentIndex(0);
@@ -162,13 +139,7 @@ void I2C_TrigObjWidget::updateEquIcons()
 
 void I2C_TrigObjWidget::on_cbAddressMode_currentIndexChanged(int index)
 {
-    if (index >= 0) {
-        const QString text = ui->edAddr_Value->text();
-        if ((index == Addr7Bit || index == Addr8Bit) && text.compare(QLatin1String("XXXh"), Qt::CaseInsensitive) == 0)
-            ui->edAddr_Value->setText(QStringLiteral("XXh"));
-        else if (index == Addr10Bit && text.compare(QLatin1String("XXh"), Qt::CaseInsensitive) == 0)
-            ui->edAddr_Value->setText(QStringLiteral("XXXh"));
-    }
+    m_address.modeChanged(index);
     updateControls();
 }
 

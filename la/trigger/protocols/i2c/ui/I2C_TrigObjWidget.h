@@ -5,6 +5,7 @@
 // differ. It changes only its event; the event writes the record.
 
 #include "la/trigger/protocols/common/ui/TrigEventEditor.h"
+#include "la/trigger/protocols/i2c/ui/I2CAddressBoxes.h"
 
 #include <QWidget>
 
@@ -46,6 +47,7 @@ private:
     QComboBox* dataAck(int k) const;
 
     std::unique_ptr<Ui::I2C_TrigObjWidget> ui;
+    I2CAddressBoxes m_address;
     I2C_TrigObj* m_event;
     bool m_fAddrEqu = true;
     bool m_fDataEqu = true;
