@@ -1,5 +1,6 @@
 #include "la/trigger/ui/ClauseWidgets.h"
 
+#include "widgets/BoxTextColor.h"
 #include "widgets/ValueText.h"
 
 #include <QAbstractItemView>
@@ -102,10 +103,7 @@ void cEditValueChecker::onTextChanged(const QString&)
 
 void cEditValueChecker::setTextColor(QLineEdit* edit, const QColor& color)
 {
-    QPalette pal = edit->palette();
-    for (int g = 0; g < QPalette::NColorGroups; ++g)
-        pal.setColor(QPalette::ColorGroup(g), QPalette::Text, color);
-    edit->setPalette(pal);
+    setBoxTextColor(edit, color);
 }
 
 namespace {
