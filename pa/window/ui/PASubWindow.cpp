@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -74,8 +75,18 @@ int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &t
     view->ensurePolished();
     view->horizontalHeader()->ensurePolished();
     int width = qMax(moduleWidth, view->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 24);
-    if (timeColumn)
-        width = qMax(width, view->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000.000.000 000.000ms (Mmm-00-0000)")) + 24);
+    if (timeColumn) {
+        // As the view lays a cell's text out (the style's item text layout
+        // and margins), with room for the grid.
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        option.fontMetrics = view->fontMetrics();
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("00:00:00.000.000.000 000.000ms (Mmm-00-0000)");
+        const int laidOut = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
+        width = qMax(width, qMax(laidOut, view->fontMetrics().horizontalAdvance(option.text)) + 24);
+    }
     return width;
 }
 
@@ -143,6 +154,9 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
         view->verticalHeader()->setMinimumSectionSize(20);
         view->verticalHeader()->setDefaultSectionSize(20);
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // A row is one line high: a text is never wrapped onto a second line
+        // the row cannot show.
+        view->setWordWrap(false);
         view->setMouseTracking(true);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
