@@ -368,6 +368,10 @@ void cRecordList::Reset(bool withToolbar)
 void cRecordList::SetColumnCount(int n)
 {
     m_columnCount = qBound(1, n, int(MaxColumns));
+    // The columns taken away lose their header sections: one that comes
+    // back takes its width from SetColumn again, not the header's default.
+    for (int k = m_columnCount; k < MaxColumns; ++k)
+        m_titles[k].clear();
     m_model->reset();
 }
 

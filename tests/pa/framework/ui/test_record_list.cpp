@@ -126,3 +126,32 @@ TEST(RecordList, KindsNamesPictureContentAndWindowState)
     EXPECT_EQ(list.StateRow(), 7);
     EXPECT_TRUE(list.StateShown());
 }
+
+// A column that a protocol with fewer result columns took away comes back at
+// the width its protocol gives it (not the header's default); one that
+// stayed keeps the width the user gave it.
+TEST(RecordList, AColumnThatCameBackGetsItsWidthAgain)
+{
+    cRecordList list(QStringLiteral("Bookmark List"), 0, PAResultKind::Bookmark, nullptr, nullptr);
+    const QString time = QStringLiteral("Timestamp (h:m:s.ms.us.ns dur)");
+    list.SetColumnCount(3);
+    list.SetColumn(1, 0, time, 333);
+    list.SetColumn(2, 1, QStringLiteral("Data"), 120);
+    list.Reset(true);
+    ASSERT_EQ(list.view()->columnWidth(1), 333);
+    list.view()->setColumnWidth(2, 77);   // the user's
+    list.SetColumnCount(3);
+    list.SetColumn(1, 0, time, 333);
+    list.SetColumn(2, 1, QStringLiteral("Data"), 120);
+    list.Reset(true);
+    EXPECT_EQ(list.view()->columnWidth(2), 77);
+    // A chart protocol: the row numbers alone; then a table protocol again.
+    list.SetColumnCount(1);
+    list.Reset(true);
+    list.SetColumnCount(3);
+    list.SetColumn(1, 0, time, 333);
+    list.SetColumn(2, 1, QStringLiteral("Data"), 120);
+    list.Reset(true);
+    EXPECT_EQ(list.view()->columnWidth(1), 333);
+    EXPECT_EQ(list.view()->columnWidth(2), 120);
+}
