@@ -525,6 +525,11 @@ std::shared_ptr<LaDecodeJob> LaDecodeHandler::makeJob()
     job->store = m_store;
     job->period = m_period;
     job->lastStoredPs = m_lastStoredPs;
+    int inputs = int(m_ctx.inputsInUse);
+    LaDecoderPluginInfo info{};
+    if (inputs == 0 && m_lib && m_lib->pluginInfo(info))
+        inputs = int(info.inputCount);
+    job->channelMask = ladecode::decoderChannelMask(m_ctx, inputs);
     job->stream = m_stream;
     job->ctx.streamOutput = m_stream ? ladecode::streamOutput : nullptr;
     return job;

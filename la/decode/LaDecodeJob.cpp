@@ -129,6 +129,126 @@ qint64 findEntry(const WFM_LIST &store, qint64 n, quint64 t0, quint64 t1, qint64
     return lo;
 }
 
+namespace {
+
+// The longest run from `first` (at most `max` elements) whose elements lie one
+// after the other in memory.
+template <typename T>
+qint64 contiguousRun(kVListBase<T> *list, quint64 first, qint64 max, qint64 elementSize)
+{
+    const T *p0 = list->DataAt(first);
+    if (list->DataAt(first + quint64(max * elementSize) - 1) == p0 + (max * elementSize - 1))
+        return max;
+    qint64 lo = 1, hi = max - 1;   // lo elements are contiguous, hi + 1 are not
+    while (lo < hi) {
+        const qint64 mid = (lo + hi + 1) / 2;
+        if (list->DataAt(first + quint64(mid * elementSize) - 1) == p0 + (mid * elementSize - 1))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// Makes entry i (below n) part of the job's window.
+inline void windowAt(LaDecodeJob &job, const WFM_LIST &s, qint64 n, qint64 i)
+{
+    if (i >= job.winFirst && i < job.winEnd)
+        return;
+    const qint64 bytes = s.u16SampleBytes;
+    qint64 len = qMin<qint64>(4096, n - i);
+    len = contiguousRun(s.pTimeList, quint64(i), len, 1);
+    len = contiguousRun(s.pDataList, quint64(i) * quint64(bytes), len, bytes);
+    job.winFirst = i;
+    job.winEnd = i + len;
+    job.winTimes = s.pTimeList->DataAt(quint64(i));
+    job.winStates = s.pDataList->DataAt(quint64(i) * quint64(bytes));
+}
+
+inline quint64 windowTime(const LaDecodeJob &job, qint64 i) { return job.winTimes[i - job.winFirst]; }
+inline const quint8 *windowState(const LaDecodeJob &job, const WFM_LIST &s, qint64 i)
+{
+    return job.winStates + (i - job.winFirst) * qint64(s.u16SampleBytes);
+}
+
+// The first 8 state bytes of an entry (fewer when an entry is narrower), read
+// at the entry's width so that no partial copy stalls the load after it.
+inline quint64 firstBytes(const quint8 *p, int bytes)
+{
+    switch (bytes) {
+    case 1: return p[0];
+    case 2: { quint16 v; std::memcpy(&v, p, 2); return v; }
+    case 4: { quint32 v; std::memcpy(&v, p, 4); return v; }
+    default:
+        if (bytes >= 8) {
+            quint64 v;
+            std::memcpy(&v, p, 8);
+            return v;
+        }
+        quint64 v = 0;
+        std::memcpy(&v, p, size_t(bytes));
+        return v;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// nextChangeOn over the job's window (which it moves along).
+qint64 nextChangeIn(LaDecodeJob &job, const WFM_LIST &store, qint64 n, qint64 from, quint64 mask)
+{
+    const int bytes = store.u16SampleBytes;
+    windowAt(job, store, n, from);
+    const quint64 ref = firstBytes(windowState(job, store, from), bytes) & mask;
+    qint64 i = from + 1;
+    while (i < n) {
+        windowAt(job, store, n, i);
+        const quint8 *p0 = windowState(job, store, i);
+        const qint64 len = job.winEnd - i;
+        if (bytes == 2 && mask <= 0xFFFF) {
+            const quint16 m16 = quint16(mask), r16 = quint16(ref);
+            for (qint64 k = 0; k < len; ++k) {
+                quint16 v;
+                std::memcpy(&v, p0 + 2 * k, 2);
+                if ((v & m16) != r16)
+                    return i + k;
+            }
+        } else {
+            for (qint64 k = 0; k < len; ++k) {
+                if ((firstBytes(p0 + k * bytes, bytes) & mask) != ref)
+                    return i + k;
+            }
+        }
+        i += len;
+    }
+    return n;
+}
+
+} // namespace
+
+qint64 nextChangeOn(const WFM_LIST &store, qint64 n, qint64 from, quint64 mask)
+{
+    LaDecodeJob scratch;
+    return nextChangeIn(scratch, store, n, from, mask);
+}
+
+quint64 decoderChannelMask(const LaDecoderContext &ctx, int inputs)
+{
+    if (inputs <= 0 || inputs > 256)
+        return 0;
+    quint64 mask = 0;
+    for (int i = 0; i < inputs; ++i) {
+        const qint64 c = ctx.channelMap[i];
+        const qint64 c2 = c + qint64(ctx.channelOffset);
+        if (c < 0 || c >= 64 || c2 < 0 || c2 >= 64)
+            return 0;
+        mask |= quint64(1) << c;
+        mask |= quint64(1) << c2;
+    }
+    return mask;
+}
+
 int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t)
 {
     LaDecodeJob *job = t_job;
@@ -137,7 +257,7 @@ int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t)
     const WFM_LIST &s = *job->store;
     const qint64 n = job->storeCount;
     const quint64 period = job->period;
-    if (index > (~quint64(0) - period) / period) {
+    if (index > job->maxIndex) {
         std::memset(out16, 0, 8);
         return -1;
     }
@@ -146,17 +266,85 @@ int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t)
         std::memset(out16, 0, 8);
         return -1;
     }
-    const qint64 g = findEntry(s, n, t0, t1, job->cursor);
     const int bytes = qMin<int>(16, s.u16SampleBytes);
-    std::memset(out16, 0, 16);
-    s.readSample(g, out16);
-    Q_UNUSED(bytes);
+    qint64 g;
+    const qint64 ahead = job->aheadIndex;
+    if (ahead >= 0 && job->aheadTime >= t0 && job->aheadTime <= t1) {
+        // The sample answered as the next one; a later entry may still fall in
+        // the same sample period.
+        g = ahead;
+        while (g + 1 < n) {
+            windowAt(*job, s, n, g + 1);
+            if (windowTime(*job, g + 1) > t1)
+                break;
+            ++g;
+        }
+    } else {
+        const qint64 last = job->lastEntry, cur = job->cursor;
+        if (last >= 0 && cur > last + 1 && cur < n && s.timeAt(last) <= t1 && s.timeAt(cur) > t1) {
+            // Between the entry answered last and the next one answered: the
+            // entries skipped there (the same levels on the decoder's channels).
+            qint64 lo = last, hi = cur;   // timeAt(lo) <= t1 < timeAt(hi)
+            while (hi - lo > 1) {
+                const qint64 mid = lo + (hi - lo) / 2;
+                if (s.timeAt(mid) <= t1)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            g = lo;
+        } else {
+            g = findEntry(s, n, t0, t1, cur);
+        }
+    }
+    windowAt(*job, s, n, g);
+    const quint8 *here = windowState(*job, s, g);
+    if (bytes == 2) {
+        const quint64 v = firstBytes(here, 2);
+        std::memcpy(out16, &v, 8);
+        std::memset(static_cast<quint8 *>(out16) + 8, 0, 8);
+    } else {
+        std::memset(out16, 0, 16);
+        std::memcpy(out16, here, size_t(bytes));
+    }
     if (g + 1 >= n) {
         job->cursor = 0;
+        job->lastEntry = job->aheadIndex = -1;
         return -1;
     }
-    job->cursor = g + 1;
-    return int64_t(s.timeAt(g + 1) / period);
+    qint64 next = g + 1;
+    if (job->channelMask) {
+        const quint64 a = firstBytes(here, s.u16SampleBytes);
+        windowAt(*job, s, n, next);
+        const quint64 b = firstBytes(windowState(*job, s, next), s.u16SampleBytes);
+        if (((a ^ b) & job->channelMask) == 0) {
+            if (g >= job->sameFrom && g < job->sameTo) {
+                next = job->sameTo;
+            } else {
+                next = nextChangeIn(*job, s, n, g, job->channelMask);
+                job->sameFrom = g;
+                job->sameTo = next;
+            }
+            // With no change left on the decoder's channels, the last entry
+            // stands for the rest: the decoder still meets the end where it lies.
+            if (next >= n)
+                next = n - 1;
+        }
+    }
+    windowAt(*job, s, n, next);
+    const quint64 nextTime = windowTime(*job, next);
+    job->lastEntry = g;
+    job->cursor = next;
+    job->aheadIndex = next;
+    job->aheadTime = nextTime;
+    // nextTime / period without a division: the estimate is off by little.
+    const double est = double(nextTime) * job->perPeriod;
+    quint64 q = est < 9.0e18 ? quint64(est) : nextTime / period;
+    while (q > 0 && static_cast<unsigned __int128>(q) * period > nextTime)
+        --q;
+    while (static_cast<unsigned __int128>(q + 1) * period <= nextTime)
+        ++q;
+    return int64_t(q);
 }
 
 uint8_t noData()
@@ -196,6 +384,12 @@ void LaDecodeJob::run()
     if (analysis && !stop.load()) {
         t_job = this;
         cursor = 0;
+        lastEntry = sameFrom = sameTo = aheadIndex = -1;
+        if (period == 0)
+            period = 1;
+        maxIndex = (~quint64(0) - period) / period;
+        perPeriod = 1.0 / double(period);
+        winFirst = winEnd = 0;
         ctx.stopFlag = reinterpret_cast<uint32_t *>(&stop);
         {
             QReadLocker storeLock(store ? &store->rwLock : nullptr);

@@ -49,9 +49,25 @@ struct LaDecodeJob {
     LaDataConvFn dataConv = nullptr;
     WFM_LIST *store = nullptr;
     quint64 period = 1;
+    quint64 maxIndex = 0;          // the largest index whose time fits in 64 bits (set by run())
+    double perPeriod = 1.0;        // 1 / period
     quint64 lastStoredPs = 0;
     qint64 storeCount = 0;
     qint64 cursor = 0;
+    // The channels the decoder reads (bit n: channel n; 0: every channel). The
+    // sample access then answers as the next stored sample the next one where
+    // one of them changes: the entries between hold the same levels on them.
+    quint64 channelMask = 0;
+    qint64 lastEntry = -1;        // the entry answered last
+    qint64 sameFrom = -1;         // entries [sameFrom, sameTo) hold one state on the mask
+    qint64 sameTo = -1;
+    // The entry answered as the next one: decoders mostly ask for it.
+    qint64 aheadIndex = -1;
+    quint64 aheadTime = 0;
+    // A run of entries contiguous in memory around the walk: [winFirst, winEnd).
+    qint64 winFirst = 0, winEnd = 0;
+    const quint64 *winTimes = nullptr;
+    const quint8 *winStates = nullptr;
     std::atomic<quint32> stop{0};
     std::atomic<bool> finished{false};
     std::atomic<bool> abandoned{false};
@@ -99,4 +115,10 @@ uint8_t noData();
 uint8_t streamOutput(const void *data, int32_t length);
 // The shared search: the entry valid at a time window [t0, t1], from a hint.
 qint64 findEntry(const WFM_LIST &store, qint64 n, quint64 t0, quint64 t1, qint64 hint);
+// The first entry after `from` (below n) whose state differs from entry `from`'s
+// on `mask` (the first 8 state bytes); n when none does.
+qint64 nextChangeOn(const WFM_LIST &store, qint64 n, qint64 from, quint64 mask);
+// The channels a decoder reads: its inputs' channel numbers (and the second
+// device slot's copies); 0 when one lies outside the first 64 channels.
+quint64 decoderChannelMask(const LaDecoderContext &ctx, int inputs);
 } // namespace ladecode

@@ -23,12 +23,21 @@ public:
     // State at `index`; `next` gets the index of the next stored sample (-1: none).
     uint64_t read(uint64_t index, int64_t *next) const
     {
+        if (m_cached && index == m_index) {   // walks read where they just arrived
+            if (next)
+                *next = m_next;
+            return m_state;
+        }
         uint8_t buf[16] = {};
         int64_t n = m_ctx->sampleAccess ? m_ctx->sampleAccess(index, buf, 0, 0) : -1;
         if (next)
             *next = n;
         uint64_t s;
         std::memcpy(&s, buf, 8);
+        m_cached = true;
+        m_index = index;
+        m_next = n;
+        m_state = s;
         return s;
     }
     int level(uint64_t index, int channel) const { return channelBit(read(index, nullptr), channel); }
@@ -61,6 +70,11 @@ public:
 
 private:
     const LaDecoderContext *m_ctx;
+    // The last answer of the host: a stored capture does not change during a decode.
+    mutable bool m_cached = false;
+    mutable uint64_t m_index = 0;
+    mutable int64_t m_next = -1;
+    mutable uint64_t m_state = 0;
 };
 
 inline uint64_t channelMask(int channel) { return (channel >= 0 && channel < 64) ? (uint64_t(1) << channel) : 0; }
