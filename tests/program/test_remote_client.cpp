@@ -184,10 +184,14 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     // The page saved to a file of ours; when the save is done the file opens
     // as a page of its own.
     const QString file = run.folder.path() + QStringLiteral("/remote save.PLW");
-    const QStringList saved = client.ask(QStringLiteral("*FILE:SAVE -WAVEFILE \"%1\"").arg(file));
+    // File jobs answer when they are done: on a loaded machine a save or a
+    // load under the sanitizers takes longer than a command's usual wait, and
+    // an answer given up on would be read as the next command's.
+    constexpr int kFileJobMs = 180000;
+    const QStringList saved = client.ask(QStringLiteral("*FILE:SAVE -WAVEFILE \"%1\"").arg(file), kFileJobMs);
     if (saved == status(0, 0)) {
         EXPECT_TRUE(QFileInfo(file).size() > 0);
-        EXPECT_EQ(client.ask(QStringLiteral("*FILE:LOAD \"%1\"").arg(file)), status(0, 0));
+        EXPECT_EQ(client.ask(QStringLiteral("*FILE:LOAD \"%1\"").arg(file), kFileJobMs), status(0, 0));
         EXPECT_EQ(client.ask(QStringLiteral("*FILE:SELECTPAGE 1")), status(0, 0));
     } else {
         // The page cannot write its capture yet: a failed file job, nothing else.
