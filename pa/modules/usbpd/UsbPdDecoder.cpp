@@ -55,7 +55,7 @@ constexpr int ErrorShift = 29;
 constexpr int DataShift = 32;
 enum { DataNone = 0, DataObject = 1, DataExtended = 2 };
 constexpr int InfoShift = 34;
-enum { InfoNone = 0, InfoNoObject = 1, InfoObject = 2 };
+enum { InfoNone = 0, InfoNoObject = 1, InfoObject = 2, InfoRate = 3 };   // InfoRate: a text of its own
 constexpr int PositionShift = 36;
 constexpr int TypeShift = 39;
 constexpr quint64 HeaderCells = 1ull << 42;
@@ -265,13 +265,6 @@ QVariant compactCell(const PACells &cells, int i)
 
 const PACompactLayout kCompactRow{&compactCell};
 
-// Whether two cells hold the same value of the same type (a null text and an
-// empty one differ).
-bool sameCell(const QVariant &a, const QVariant &b)
-{
-    return a.userType() == b.userType() && a.isNull() == b.isNull() && a == b;
-}
-
 } // namespace
 
 const PACompactLayout &UsbPdCompactLayout() { return kCompactRow; }
@@ -288,7 +281,23 @@ cPAUSB_PD_FWData::cPAUSB_PD_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWDat
 
 cPAUSB_PD_FWData::~cPAUSB_PD_FWData() = default;
 
-void cPAUSB_PD_FWData::WalkBlockEvents() { WalkEvents<cPAUSB_PD_FWData, kEventFields>(*this); }
+void cPAUSB_PD_FWData::WalkBlockEvents()
+{
+    // A valid symbol alone (no start, end or error with it) is taken here as
+    // OnEvent takes it: into the packet with room left, or nowhere outside one.
+    WalkEvents<cPAUSB_PD_FWData, kEventFields>(*this, [this](quint32 w) {
+        if ((w & 0x7E0u) != 0x80u)
+            return false;
+        if (!m_inPacket)
+            return m_symbolCount == 0;
+        if (m_symbolCount >= UsbPdMaxSymbols)
+            return false;
+        m_symbols[m_symbolCount].code = quint8(w & 0x1F);
+        m_symbols[m_symbolCount].time = m_runningTime;
+        ++m_symbolCount;
+        return true;
+    });
+}
 
 cUSB_PDStat *cPAUSB_PD_FWData::stat() const { return m_ctx ? static_cast<cUSB_PDStat *>(m_ctx->stat) : nullptr; }
 
@@ -408,42 +417,27 @@ int cPAUSB_PD_FWData::cell(int value) const
     return value > C::ExtHeader ? value - 1 : value;
 }
 
-void cPAUSB_PD_FWData::setCell(int value, const QVariant &v)
+quint64 cPAUSB_PD_FWData::compactRow(quint8 *bytes, int &n) const
 {
-    const int c = cell(value);
-    if (c >= 0)
-        m_row.cells[c] = v;
-}
-
-void cPAUSB_PD_FWData::clearCells(int from, int to)
-{
-    for (int v = from; v <= to; ++v)
-        setCell(v, QVariant());
-}
-
-bool cPAUSB_PD_FWData::compactRow(quint64 &w, quint8 *bytes, int &n) const
-{
-    namespace C = UsbPdCell;
-    const auto at = [this](int value) {
-        const int c = cell(value);
-        return c >= 0 ? m_row.cells.At(c) : QVariant();
-    };
-    w = m_longLayout ? W::Long : 0;
+    quint64 w = m_longLayout ? W::Long : 0;
     n = 0;
     const auto put = [&](const void *p, int k) {
         std::memcpy(bytes + n, p, size_t(k));
         n += k;
     };
-    const QVariant sequence = at(C::Sequence);
-    if (sequence.isValid()) {
-        const bool later = sequence.toString().startsWith(QLatin1Char(' '));
+    const RowCells &c = m_cells;
+    // The objects after the first one start their text with blanks.
+    const bool later = m_objectCounter >= 2;
+    if (c.sequence) {
         w |= quint64(later ? W::SeqLater : W::SeqFirst) << W::SeqShift;
-        if (!later && m_headerDecoded && sequence.toString().contains(QLatin1String(" H:")))
+        if (!later && m_headerDecoded)
             w |= W::HeaderText;
     }
     w |= quint64(m_sopKind & 7) << W::SopShift;
     w |= quint64(m_header) << W::HeaderShift;
-    if (m_objectCounter > 0 && sequence.toString().contains(QLatin1String("D["))) {
+    // The object goes with the text's "D[k]" and with its Data Object(s)
+    // cell (a row without text, after an error, shows the cell alone).
+    if (m_objectCounter > 0 && (c.sequence || c.data == W::DataObject)) {
         w |= W::HasObject | (quint64((m_objectCounter - 1) & 7) << W::ObjectShift);
         quint8 b[4];
         PASetLE<quint32>(b, 0, m_lastObject);
@@ -457,112 +451,83 @@ bool cPAUSB_PD_FWData::compactRow(quint64 &w, quint8 *bytes, int &n) const
         PASetLE<quint32>(b, 0, m_crc);
         put(b, 4);
     }
-    const QVariant error = at(C::Error);
-    if (error.isValid()) {
+    if (c.error) {
         int code = 1;
-        while (code <= 4 && error.toString() != QLatin1String(UsbPdErrorText(code)))
+        while (code < 4 && std::strcmp(m_errorText, UsbPdErrorText(code)) != 0)
             ++code;
-        if (code > 4)
-            return false;
         w |= quint64(code) << W::ErrorShift;
     }
-    const QVariant data = at(C::DataObjects);
-    const QByteArray blob = data.toByteArray();
-    int dataForm = W::DataNone;
-    if (data.isValid()) {
-        if (blob.size() == 10 && blob[0] == 0x03 && blob[5] == 0x01) {
-            dataForm = W::DataObject;
-            put(blob.constData() + 1, 4);
-        } else if (blob.size() >= 6 && blob[0] == 0x03 && m_extended) {
-            dataForm = W::DataExtended;
-        } else {
-            return false;
-        }
-    }
-    w |= quint64(dataForm) << W::DataShift;
-    if (at(C::Information).isValid()) {
-        w |= quint64(m_infoForm) << W::InfoShift;
+    w |= quint64(c.data) << W::DataShift;
+    if (c.data == W::DataObject)
+        put(c.desc, 4);
+    if (c.info == W::InfoNoObject || c.info == W::InfoObject) {
+        w |= quint64(c.info) << W::InfoShift;
         w |= quint64(m_infoPosition & 7) << W::PositionShift;
         w |= quint64((m_infoType + 1) & 7) << W::TypeShift;
-        if (m_infoForm == W::InfoObject) {
+        if (c.info == W::InfoObject) {
             quint8 b[4];
             PASetLE<quint32>(b, 0, m_infoRaw);
             put(b, 4);
         }
     }
-    if (at(C::MessageType).isValid())
+    if (c.header)
         w |= W::HeaderCells;
-    if (at(C::ExtHeader).isValid())
+    if (c.extHeader)
         w |= W::ExtHeaderCell;
     if (m_extHeaderDecoded) {
         w |= W::HasExt | (quint64(m_extCount & 0x3FF) << W::ExtCountShift);
         quint8 b[2];
         PASetLE<quint16>(b, 0, m_extHeader);
         put(b, 2);
-        if (dataForm == W::DataExtended)
-            put(blob.constData() + 1, 1);
+        if (c.data == W::DataExtended)
+            put(&c.blobFlags, 1);
         put(m_extBytes, m_extCount);
-    } else if (dataForm == W::DataExtended) {
-        return false;
     }
-    return true;
+    return w;
 }
 
 void cPAUSB_PD_FWData::addRow()
 {
-    // A row whose compact form makes the same cells is kept in that form;
-    // any other keeps its cells. The cells leave m_row either way: every
-    // value a later row shows is written again.
-    quint64 w = 0;
+    // Every row is compact but the one that shows the bus's bit rate in
+    // its Information cell (a text of its own). The cells are all unset
+    // after it: every value a later row shows is set again.
     quint8 bytes[W::MaxBytes];
     int n = 0;
-    bool same = compactRow(w, bytes, n);
-    if (same) {
-        std::memcpy(m_probe.SetCompact(&kCompactRow, w, quint32(n)), bytes, size_t(n));
+    const quint64 w = compactRow(bytes, n);
+    if (m_cells.info == W::InfoRate) {
+        PACells compact;
+        std::memcpy(compact.SetCompact(&kCompactRow, w, quint32(n)), bytes, size_t(n));
+        PAReportRecord row;
+        row.time = m_rowTime;
+        row.flags = m_rowFlags;
         const int columns = m_longLayout ? 13 : 12;
-        for (int c = 0; c < columns && same; ++c)
-            same = sameCell(m_probe.At(c), m_row.cells.At(c));
-        same = same && !m_row.cells.At(columns).isValid();
+        for (int c = 0; c < columns; ++c)
+            row.cells[c] = compact.At(c);
+        const double rate = m_ctx && m_ctx->param ? double(m_ctx->param->GetBitRate()) : 0.0;
+        row.cells[cell(C::Information)] = QString::asprintf("%.3f kbps", rate / 2000.0);
+        AddRowTaking(row);
+    } else if (quint8 *out = StageCompactRow(&kCompactRow, w, quint32(n), m_rowTime, m_rowFlags)) {
+        std::memcpy(out, bytes, size_t(n));
+    } else {
+        PAReportRecord &row = BeginRow();
+        row.time = m_rowTime;
+        row.flags = m_rowFlags;
+        std::memcpy(row.cells.SetCompact(&kCompactRow, w, quint32(n)), bytes, size_t(n));
+        EndRow(row);
     }
-    if (!same) {
-        AddRowTaking(m_row);
-        return;
-    }
-    PAReportRecord &row = BeginRow();
-    row.time = m_row.time;
-    row.flags = m_row.flags;
-    std::memcpy(row.cells.SetCompact(&kCompactRow, w, quint32(n)), bytes, size_t(n));
-    EndRow(row);
-    m_row.ClearColumns();
+    m_cells = RowCells();
 }
 
 void cPAUSB_PD_FWData::decodeHeader(quint16 h)
 {
     m_header = h;
     m_headerDecoded = true;
-    appendHex(m_sequence, " H:", h, 4);
-    m_headerTextLength = m_sequence.size();
     m_extended = (h >> 15) & 1;
     m_objectCount = (h >> 12) & 7;
-    const int revision = (h >> 6) & 3;
-    m_rev30 = revision == 2;
-    setCell(C::Extended, 8 + int(m_extended));
-    setCell(C::ObjectCount, m_objectCount);
-    setCell(C::MessageId, (h >> 9) & 7);
-    setCell(C::Rev, 12 + revision);
+    m_rev30 = ((h >> 6) & 3) == 2;
+    // The header's cells (Message Type .. Extended) are shown from the header.
+    m_cells.header = true;
     m_cablePlug = (h >> 8) & 1;
-    if (m_sopKind == 0) {
-        static const QString roles[4] = {QStringLiteral("UFP/SNK"), QStringLiteral("DFP/SNK"),
-                                         QStringLiteral("UFP/SRC"), QStringLiteral("DFP/SRC")};
-        setCell(C::Role, roles[((h >> 5) & 1) | (((h >> 8) & 1) << 1)]);
-        setCell(C::CablePlug, QVariant());
-    } else if (m_sopKind == 1 || m_sopKind == 2) {
-        setCell(C::CablePlug, 10 + m_cablePlug);
-        setCell(C::Role, QVariant());
-    } else {
-        setCell(C::Role, QVariant());
-        setCell(C::CablePlug, QVariant());
-    }
     const int type = h & 0x1F;
     if (m_objectCount == 0)
         m_messageIndex = UsbPdControlBase + type;
@@ -571,7 +536,6 @@ void cPAUSB_PD_FWData::decodeHeader(quint16 h)
     else
         m_messageIndex = UsbPdDataBase + type;
     m_dataIndex = (!m_extended && m_objectCount) ? m_messageIndex : -1;
-    setCell(C::MessageType, m_messageIndex);
     if (m_dataIndex == 49 || m_dataIndex == 52)
         m_capsObjectCount = m_objectCount;
     if (cUSB_PDStat *st = stat())
@@ -579,30 +543,19 @@ void cPAUSB_PD_FWData::decodeHeader(quint16 h)
     const int cls = UsbPdRowClass(m_messageIndex);
     m_savedClass = cls;
     if (!*m_errorText)
-        m_row.flags = quint8(cls);
+        m_rowFlags = quint8(cls);
 }
 
-void cPAUSB_PD_FWData::objectRow(quint32 obj, int kind, int sub)
-{
-    setCell(C::DataObjects, objectBlob(obj, sub, m_dataIndex, 4, kind));
-}
+void cPAUSB_PD_FWData::objectRow(int kind, int sub) { objectCell(sub, m_dataIndex, 4, kind); }
 
-QByteArray cPAUSB_PD_FWData::objectBlob(quint32 obj, int b1, int b2, int b3, int b4)
+void cPAUSB_PD_FWData::objectCell(int b1, int b2, int b3, int b4)
 {
     // {0x03, four descriptor bytes} and the raw-bytes blob {0x01, the object, most significant first}.
-    QByteArray blob(10, Qt::Uninitialized);
-    char *d = blob.data();
-    d[0] = 0x03;
-    d[1] = char(b1);
-    d[2] = char(b2);
-    d[3] = char(b3);
-    d[4] = char(b4);
-    d[5] = 0x01;
-    d[6] = char(obj >> 24);
-    d[7] = char(obj >> 16);
-    d[8] = char(obj >> 8);
-    d[9] = char(obj);
-    return blob;
+    m_cells.data = W::DataObject;
+    m_cells.desc[0] = quint8(b1);
+    m_cells.desc[1] = quint8(b2);
+    m_cells.desc[2] = quint8(b3);
+    m_cells.desc[3] = quint8(b4);
 }
 
 void cPAUSB_PD_FWData::recordPdo(quint32 obj)
@@ -621,7 +574,7 @@ void cPAUSB_PD_FWData::recordPdo(quint32 obj)
 
 void cPAUSB_PD_FWData::vdmObject(quint32 obj, int n)
 {
-    auto put = [&](int b1, int b2, int b3, int b4) { setCell(C::DataObjects, objectBlob(obj, b1, b2, b3, b4)); };
+    auto put = [this](int b1, int b2, int b3, int b4) { objectCell(b1, b2, b3, b4); };
     if (n == 0) {
         m_vdmCommand = obj & 0x1F;
         m_vdmCommandType = (obj >> 6) & 3;
@@ -680,20 +633,20 @@ void cPAUSB_PD_FWData::dispatchObject(quint32 obj, int n)
         m_capsComplete = n + 1 >= m_objectCount;
         const int type = UsbPdPdoType(obj);
         const int sub = (type == 0) ? (subRev | (m_dataIndex == 52 ? 2 : 0)) : 0;
-        objectRow(obj, type, sub);
+        objectRow(type, sub);
         break;
     }
     case 50:
     case 57: {
         if (m_dataIndex == 57 && !m_rev30) {
-            setCell(C::DataObjects, QVariant());
+            m_cells.data = W::DataNone;
             break;
         }
         if (m_dataIndex == 57 && m_eprRequestCounter % 2 == 1) {
             // The copy of the requested PDO.
             const int type = UsbPdPdoType(obj);
             recordPdo(obj);
-            objectRow(obj, type, type == 0 ? subRev : 0);
+            objectRow(type, type == 0 ? subRev : 0);
             ++m_eprRequestCounter;
             break;
         }
@@ -701,53 +654,44 @@ void cPAUSB_PD_FWData::dispatchObject(quint32 obj, int n)
         const int sub = subRev;
         m_infoPosition = position;
         if (position < 1 || position > m_posCount || position > UsbPdPositions) {
-            objectRow(obj, 4, sub);
-            setCell(C::Information, QStringLiteral("D[%1]:NONE;").arg(position - 1));
-            m_infoForm = W::InfoNoObject;
+            objectRow(4, sub);
+            m_cells.info = W::InfoNoObject;   // "D[p]:NONE;"
         } else {
             const int type = position <= UsbPdTypePositions ? m_posTypes[position - 1] : m_caps[position - 1].type;
-            m_infoForm = W::InfoObject;
             m_infoRaw = m_caps[position - 1].raw;
             m_infoType = type;
-            objectRow(obj, UsbPdRdoKind(type), sub);
-            setCell(C::Information, QStringLiteral("D[%1]:%2,%3;")
-                                        .arg(position - 1)
-                                        .arg(m_caps[position - 1].raw, 8, 16, QLatin1Char('0'))
-                                        .arg(type)
-                                        .toUpper());
+            objectRow(UsbPdRdoKind(type), sub);
+            m_cells.info = W::InfoObject;   // "D[p]:raw,type;"
         }
         if (m_dataIndex == 57)
             ++m_eprRequestCounter;
         break;
     }
     case 51:
-        objectRow(obj, 7, subRev);
+        objectRow(7, subRev);
         break;
     case 53: case 54: case 55: case 56: case 58: case 59: case 60: {
         static const int kinds[] = {8, 9, 10, 16, 0, 18, 19, 20};
         if (m_rev30)
-            objectRow(obj, kinds[m_dataIndex - 53], 0);
+            objectRow(kinds[m_dataIndex - 53], 0);
         else
-            setCell(C::DataObjects, QVariant());
+            m_cells.data = W::DataNone;
         break;
     }
     case 63:
         vdmObject(obj, n);
         break;
     default:
-        setCell(C::DataObjects, QVariant());
+        m_cells.data = W::DataNone;
         break;
     }
     // A message of several objects: this object's row goes now and the next one is prepared.
     if (m_objectCount >= 2 && n + 1 < m_objectCount) {
-        setCell(C::Sequence, m_sequence);
+        m_cells.sequence = true;
         addRow();
         const int next = qBound(0, m_nextRowSymbol, m_symbolCount - 1);
-        m_row.time = m_symbols[next].time;
-        m_row.flags = 15;
-        clearCells(C::Sequence, C::ObjectCount + 1);
-        setCell(C::Error, QVariant());
-        setCell(C::Information, QVariant());
+        m_rowTime = m_symbols[next].time;
+        m_rowFlags = 15;
     }
 }
 
@@ -755,12 +699,11 @@ void cPAUSB_PD_FWData::EmitPacket()
 {
     if (m_symbolCount <= 0)
         return;
-    m_row.ClearColumns();
-    m_row.time = m_packetStart;
+    m_cells = RowCells();
+    m_rowTime = m_packetStart;
     const bool error = *m_errorText != 0;
-    m_row.flags = error ? 0 : 15;
-    if (error)
-        setCell(C::Error, QLatin1String(m_errorText));
+    m_rowFlags = error ? 0 : 15;
+    m_cells.error = error;
     m_sopKind = 0;
     m_dataIndex = -1;
     m_messageIndex = -1;
@@ -769,10 +712,8 @@ void cPAUSB_PD_FWData::EmitPacket()
     m_extended = false;
     m_chunked = m_request = m_chunkNumber = m_dataSize = m_expected = 0;
     m_extCount = 0;
-    m_sequence.clear();
     m_header = m_extHeader = 0;
     m_headerDecoded = m_extHeaderDecoded = m_crcAppended = false;
-    m_infoForm = W::InfoNone;
     {
         QMutexLocker lock(&detailLock);
         detailState.dfpCheck = 0;
@@ -790,11 +731,10 @@ void cPAUSB_PD_FWData::EmitPacket()
     if (n >= 4) {
         const int sym[4] = {m_symbols[0].code, m_symbols[1].code, m_symbols[2].code, m_symbols[3].code};
         m_sopKind = UsbPdMatchOrderedSet(sym);
-        m_sequence = QLatin1String(UsbPdStatusText(m_sopKind));
         i = 4;
         if (m_sopKind == 5 || m_sopKind == 6) {
             // A reset is its ordered set alone: a row of its own.
-            setCell(C::Sequence, m_sequence);
+            m_cells.sequence = true;
             addRow();
             rowAdded = true;
         } else if (i + 4 <= n) {
@@ -806,36 +746,25 @@ void cPAUSB_PD_FWData::EmitPacket()
                     const quint16 x = quint16(nibbles(4));
                     m_extHeader = x;
                     m_extHeaderDecoded = true;
-                    appendHex(m_sequence, " Ext H:", x, 4);
-                    m_headerTextLength = m_sequence.size();
                     m_chunked = (x >> 15) & 1;
                     m_chunkNumber = (x >> 11) & 15;
                     m_request = (x >> 10) & 1;
                     m_dataSize = x & 0x1FF;
-                    setCell(C::ExtHeader, QString::asprintf("Chunked(%d)/Number(%X)/Request(%d)/Size(%X)", m_chunked,
-                                                            m_chunkNumber, m_request, m_dataSize));
+                    m_cells.extHeader = true;
                     m_expected = m_objectCount ? m_objectCount * 4 - 2 : m_dataSize;
                     m_expected = qMin(m_expected, UsbPdMaxExtBytes);
                     if (m_expected == 0) {
                         dataDone = true;
                     } else {
                         while (i + 2 <= n && m_extCount < m_expected) {
-                            const quint8 b = quint8(nibbles(2));
-                            appendHex(m_sequence, m_extCount ? " " : " D:", b, 2);
-                            m_extBytes[m_extCount++] = b;
+                            m_extBytes[m_extCount++] = quint8(nibbles(2));
                         }
                         if (m_extCount == m_expected) {
                             dataDone = true;
                             const int flags = 1 | (m_chunked << 1) | (m_request << 2) | ((m_eprChunk & 3) << 3) |
                                               ((m_capsObjectCount & 7) << 5);
-                            QByteArray blob;
-                            blob.append(char(0x03));
-                            blob.append(char(flags));
-                            blob.append(char(m_extCount >> 8));
-                            blob.append(char(m_extCount & 0xFF));
-                            blob.append(char(m_messageIndex | 0x80));
-                            blob.append(MakeRawBytesBlob(m_extBytes, m_extCount));
-                            setCell(C::DataObjects, blob);
+                            m_cells.data = W::DataExtended;
+                            m_cells.blobFlags = quint8(flags);
                             if (m_messageIndex == 97 || m_messageIndex == 98) {
                                 if (m_eprChunk == 2)
                                     m_eprChunk = 0;
@@ -847,8 +776,9 @@ void cPAUSB_PD_FWData::EmitPacket()
                     }
                 }
                 if (m_expected == 0) {
-                    clearCells(C::ExtHeader, C::DataObjects);
-                    setCell(C::Information, QVariant());
+                    m_cells.extHeader = false;
+                    m_cells.data = W::DataNone;
+                    m_cells.info = W::InfoNone;
                 }
             } else if (m_objectCount > 0) {
                 dataDone = false;
@@ -857,14 +787,10 @@ void cPAUSB_PD_FWData::EmitPacket()
                     m_lastObject = v;
                     const qint32 row = qint32(RowCount());
                     if (m_objectCounter == 0) {
-                        appendHex(m_sequence, " D[0]:", v, 8);
                         if (cUSB_PDStat *st = stat())
                             st->CountData(m_messageIndex, true, 4, row);
                     } else {
-                        const char prefix[] = {' ', 'D', '[', char('0' + (m_objectCounter & 7)), ']', ':', 0};
-                        m_sequence.fill(QLatin1Char(' '), m_headerTextLength);
-                        appendHex(m_sequence, prefix, v, 8);
-                        m_row.flags = quint8(m_savedClass + 16);
+                        m_rowFlags = quint8(m_savedClass + 16);
                         if (cUSB_PDStat *st = stat())
                             st->CountData(m_messageIndex, false, 4, row);
                     }
@@ -874,37 +800,33 @@ void cPAUSB_PD_FWData::EmitPacket()
                 }
                 dataDone = m_objectCounter == m_objectCount;
             } else {
-                clearCells(C::ExtHeader, C::DataObjects);
-                setCell(C::Information, QVariant());
+                m_cells.extHeader = false;
+                m_cells.data = W::DataNone;
+                m_cells.info = W::InfoNone;
             }
             if (dataDone && i + 8 <= n) {
                 m_crc = nibbles(8);
                 m_crcAppended = true;
-                appendHex(m_sequence, " CRC:", m_crc, 8);
                 crcDone = true;
             }
         }
     }
     if (crcDone) {
-        if (m_endSeen)
-            m_sequence += QLatin1String(" EOP");
-        setCell(C::Sequence, m_sequence);
+        // The text ends with the CRC and, when the packet's end came, "EOP".
+        m_cells.sequence = true;
         if (!m_rateShown) {
-            const double rate = m_ctx && m_ctx->param ? double(m_ctx->param->GetBitRate()) : 0.0;
-            setCell(C::Information, QString::asprintf("%.3f kbps", rate / 2000.0));
+            m_cells.info = W::InfoRate;
             m_rateShown = true;
         }
         addRow();
-        setCell(C::ExtHeader, QVariant());
-        setCell(C::Information, QVariant());
         rowAdded = true;
     }
     if (error && !rowAdded) {
-        setCell(C::Sequence, QVariant());
+        m_cells.sequence = false;
         addRow();
     }
     if (error) {
-        m_row.ClearColumns();
+        m_cells = RowCells();
         m_errorText = "";
     }
 }

@@ -165,19 +165,18 @@ private:
         int type = -1;
     };
     int cell(int value) const;
-    void setCell(int value, const QVariant &v);
-    void clearCells(int from, int to);
     void addRow();
     void decodeHeader(quint16 h);
     void dispatchObject(quint32 obj, int n);
-    void objectRow(quint32 obj, int kind, int sub);
-    static QByteArray objectBlob(quint32 obj, int b1, int b2, int b3, int b4);
+    void objectRow(int kind, int sub);
+    // The Data Object(s) cell: the object with its four descriptor bytes.
+    void objectCell(int b1, int b2, int b3, int b4);
     void vdmObject(quint32 obj, int n);
     void recordPdo(quint32 obj);
     cUSB_PDStat *stat() const;
-    // The compact form of m_row's cells, from what the packet was made of
-    // (false when the cells have a form it does not cover).
-    bool compactRow(quint64 &fields, quint8 *bytes, int &n) const;
+    // The compact form of the row being built, from what the packet was
+    // made of and the cells set (m_cells); n its bytes.
+    quint64 compactRow(quint8 *bytes, int &n) const;
 
     bool m_started = false;
     bool m_inPacket = false;
@@ -187,10 +186,23 @@ private:
     int m_symbolCount = 0;
     const char *m_errorText = "";
     int m_lastError = 0;
-    PAReportRecord m_row;
+    // The row being built: its time and colour, and which of its cells are
+    // set; their values come from what the packet was made of (the compact
+    // form shows them).
+    struct RowCells {
+        bool sequence = false;
+        bool header = false;      // Message Type .. Extended
+        bool extHeader = false;
+        bool error = false;
+        quint8 data = 0;          // Data Object(s): 0 none, 1 an object (desc), 2 the extended data
+        quint8 desc[4] = {0, 0, 0, 0};
+        quint8 blobFlags = 0;     // the extended data's flags byte
+        quint8 info = 0;          // Information: 0 none, 1 "D[p]:NONE;", 2 "D[p]:raw,type;", 3 the bit rate
+    };
+    RowCells m_cells;
+    qint64 m_rowTime = 0;
+    quint8 m_rowFlags = 0;
     bool m_longLayout = true;
-    QString m_sequence;
-    int m_headerTextLength = 0;
     // header results
     int m_sopKind = 0;
     bool m_extended = false;
@@ -206,9 +218,8 @@ private:
     quint16 m_header = 0, m_extHeader = 0;
     bool m_headerDecoded = false, m_extHeaderDecoded = false, m_crcAppended = false;
     quint32 m_lastObject = 0, m_crc = 0;
-    int m_infoForm = 0, m_infoPosition = 0, m_infoType = 0;
+    int m_infoPosition = 0, m_infoType = 0;
     quint32 m_infoRaw = 0;
-    PACells m_probe;   // the compact form's cells, compared with the row's
     // extended header
     int m_chunked = 0, m_request = 0, m_chunkNumber = 0, m_dataSize = 0, m_expected = 0;
     quint8 m_extBytes[UsbPdMaxExtBytes];
