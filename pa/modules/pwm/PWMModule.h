@@ -134,6 +134,7 @@ private:
     quint8 m_pulseLine[PWMSignals] = {}, m_dirLine[PWMSignals] = {};
     qint32 m_dirMessage[PWMSignals] = {};
     qint32 m_enabledCount = 0;
+    quint32 m_watched = 0;   // the level bits of the enabled signals' lines
     bool m_freq = false, m_rpm = false, m_laMode = false;
 };
 

@@ -51,6 +51,10 @@ void cPAPWM_FWData::BeginDecode(int bytes, bool trace)
             m_dirMessage[j] = PAGetLE<qint32>(b, F::DirMessage + 4 * j);
         }
         m_enabledCount = PAGetLE<qint32>(b, F::EnabledCount);
+        m_watched = 0;
+        for (int j = 0; j < PWMSignals; ++j)
+            if (m_enabled[j] && m_pulseLine[j] != PWMNoLine)
+                m_watched |= 1u << (m_pulseLine[j] & 31);
         m_rpm = b[F::ChartRpm] != 0;
         m_freq = !m_rpm && b[F::ChartFreq] != 0;
         m_laMode = b[PAParam::TraceFlag] != 0;
@@ -68,6 +72,11 @@ void cPAPWM_FWData::FinishDecode()
 
 void cPAPWM_FWData::WalkBlock()
 {
+    const bool trace = m_trace && m_traceStore;
+    // A word's ticks are below 2^12: with a tick below 2^40 and the running
+    // time below 2^62 the sum never saturates.
+    const quint64 tick = m_tick;
+    const bool smallTick = tick < (quint64(1) << 40);
     while (m_pos < m_wordCount) {
         const quint32 w = m_words[m_pos++];
         if (!(w & 0x80000000u))
@@ -81,7 +90,19 @@ void cPAPWM_FWData::WalkBlock()
                 ++m_dataLostCount;
             continue;
         }
-        m_levels = qint32(w & ((1u << kLevelBits) - 1));
+        const quint32 levels = w & ((1u << kLevelBits) - 1);
+        if (m_started && levels != m_prevLevels && !((levels ^ m_prevLevels) & m_watched) && smallTick &&
+            m_runningTime < (qint64(1) << 62)) {
+            // A change on no signal's line: its ticks and trace sample, as Measure takes it.
+            const qint64 delta = qint64(quint64((w >> kLevelBits) & kTickMask) * tick);
+            m_runningTime += delta;
+            m_lastDelta = delta;
+            if (trace)
+                CollectTrace(qint32(levels));
+            m_prevLevels = levels;
+            continue;
+        }
+        m_levels = qint32(levels);
         m_ticks = qint32((w >> kLevelBits) & kTickMask);
         Measure();
     }
@@ -144,6 +165,11 @@ void cPAPWM_FWData::Measure()
     AddTicks(quint64(quint32(m_ticks) & kTickMask));
     if (m_trace && m_traceStore)
         CollectTrace(qint32(levels));
+    if (m_started && !((levels ^ m_prevLevels) & m_watched)) {
+        // No signal's line changed: no edge, every signal's level stays.
+        m_prevLevels = levels;
+        return;
+    }
     auto *param = m_ctx ? static_cast<cPWMParam *>(m_ctx->param) : nullptr;
     for (int j = 0; j < PWMSignals; ++j) {
         if (!m_enabled[j])

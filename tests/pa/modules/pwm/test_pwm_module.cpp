@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace pa::modules::pwm;
@@ -238,6 +239,88 @@ TEST(PWMMeasure, TheStartAndRepeatedLevels)
     ASSERT_EQ(p.size(), 1u);
     EXPECT_DOUBLE_EQ(p[0].value, 25.0);   // from the falling edge: low 750, then high 250
     EXPECT_EQ(p[0].time, quint64(5 + 250 + 500) * 1000000u);
+}
+
+TEST(PWMMeasure, ChangesOnOtherLinesLeaveTheMeasure)
+{
+    // The 25 % signal on line 0, and line 5 (no signal's) toggling inside
+    // its high and low phases: the same points as without it.
+    PWMFixture clean;
+    clean.enable(1);
+    clean.capture(words(quarterDuty(4, false)));
+    const std::vector<KvGraphicPoint> want = clean.points(0);
+    ASSERT_EQ(want.size(), 3u);
+    std::vector<std::pair<quint32, quint16>> noisy;
+    quint16 previous = 0;
+    for (const auto &c : quarterDuty(4, false)) {
+        // The ticks before each change split by line 5 going high (every
+        // word changes the levels: none is skipped with its ticks).
+        noisy.push_back({c.first / 3, quint16(previous | 1u << 5)});
+        noisy.push_back({c.first - c.first / 3, c.second});
+        previous = c.second;
+    }
+    PWMFixture f;
+    f.enable(1);
+    f.capture(words(noisy));
+    const std::vector<KvGraphicPoint> p = f.points(0);
+    ASSERT_EQ(p.size(), want.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_DOUBLE_EQ(p[i].value, want[i].value) << i;
+        EXPECT_EQ(p[i].time, want[i].time) << i;
+    }
+}
+
+TEST(PWMMeasure, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    // Three signals (lines 0, 2, 4; their direction lines 1, 3, 5) and every
+    // other line changing too, random ticks, time words with and without
+    // lost data, fillers, words that repeat the levels; the module's walk in
+    // random blocks and the generic walker word by word give the same points.
+    std::mt19937 rng(3);
+    std::vector<quint32> w;
+    quint16 levels = 0;
+    for (int k = 0; k < 60000; ++k) {
+        const unsigned kind = rng() % 50;
+        if (kind == 0)
+            w.push_back(rng() & 0x7FFFFFFFu);
+        else if (kind == 1)
+            w.push_back(EncodeTimeWord(rng() % 100000, rng() % 4 == 0));
+        else if (kind != 2)   // kind 2: the levels repeat
+            levels ^= quint16(1u << (rng() % (rng() % 3 ? 16 : 6)));
+        w.push_back(EncodePwmEvent(levels, quint32(rng() % (kPwmMaxTicks + 1))));
+    }
+    for (int chart : {0, 1, 2}) {
+        PWMFixture fast, plain;
+        for (PWMFixture *f : {&fast, &plain}) {
+            f->enable(3, chart);
+            f->direction(1, true, 0);
+            ASSERT_EQ(PAChartSetup(&f->ctx, static_cast<KvGraphicChart *>(&f->chart)), 1);
+        }
+        for (size_t at = 0, first = 1; at < w.size(); first = 0) {
+            const size_t b = std::min<size_t>(w.size() - at, 1 + rng() % (rng() % 2 ? 7 : 3000));
+            PAFeed(&fast.ctx, w.data() + at, qint32(b * 4), first ? 3 : 2);
+            at += b;
+        }
+        PAFeed(&fast.ctx, nullptr, 0, 0);
+        auto *dec = static_cast<cPAPWM_FWData *>(plain.ctx.decoder);
+        dec->BeginDecode(int(w.size() * 4), false);
+        ASSERT_TRUE(dec->SetInput(w.data(), qint64(w.size() * 4)));
+        for (quint32 x; (x = dec->NextWord()) != PAWordEnd;)
+            if (x == PAWordEvent)
+                dec->OnEvent();
+        dec->FinishDecode();
+        ASSERT_EQ(fast.seriesCount(), 3u) << chart;
+        ASSERT_EQ(plain.seriesCount(), 3u) << chart;
+        for (int k = 0; k < 3; ++k) {
+            const std::vector<KvGraphicPoint> a = fast.points(k), b = plain.points(k);
+            ASSERT_GT(a.size(), 10u) << chart << " " << k;
+            ASSERT_EQ(a.size(), b.size()) << chart << " " << k;
+            for (size_t i = 0; i < a.size(); ++i) {
+                ASSERT_EQ(a[i].time, b[i].time) << chart << " " << k << " " << i;
+                ASSERT_DOUBLE_EQ(a[i].value, b[i].value) << chart << " " << k << " " << i;
+            }
+        }
+    }
 }
 
 TEST(PWMMeasure, LongGapsComeInTimeWords)
