@@ -43,6 +43,8 @@
 #include "sim/pa/LtpiWords.h"
 #include "sim/pa/MctpWords.h"
 #include "sim/pa/SPIWordSource.h"
+#include "sim/pa/T1SWordSource.h"
+#include "pa/modules/t1s/T1SModule.h"
 #include "sim/pa/UARTWordSource.h"
 #include "platform/Platform.h"
 
@@ -63,6 +65,7 @@ namespace {
 
 constexpr uint64_t kTrafficPs = 10000000000000ull;   // ten seconds
 constexpr uint64_t kSampleRate = 50000000;
+constexpr uint64_t kT1SSampleRate = 200000000;   // the 10BASE-T1S instrument's
 
 // Ten seconds of the demonstration traffic of one protocol as the instrument streams it.
 const std::vector<quint32> &demoWords(int protocolId)
@@ -168,12 +171,14 @@ std::unique_ptr<WFM_LIST> traceStore()
     return wfm;
 }
 
-// Feeds `words` in read-queue blocks through a fresh module, row store and
-// trace store per iteration (set-up and tear-down are not timed) and reports
-// the rates. With readStatistics the page's copy of the statistics tree is
-// also read once at the end of each capture (timed).
+// Feeds `words` in read-queue blocks through a fresh module, row store (two
+// for a module of two tables, both tables' rows counted) and trace store per
+// iteration (set-up and tear-down are not timed) and reports the rates. The
+// module's clock runs at `sampleRate`, the rate the words were made at (0:
+// the module's own). With readStatistics the page's copy of the statistics
+// tree is also read once at the end of each capture (timed).
 void feedBench(benchmark::State &state, int protocolId, const std::vector<quint32> &words,
-               bool readStatistics = false)
+               bool readStatistics = false, quint64 sampleRate = kSampleRate)
 {
     const qint64 blockBytes = 32000 * 4;   // blocks of the capture's read queue
     const qint64 total = qint64(words.size()) * 4;
@@ -181,17 +186,20 @@ void feedBench(benchmark::State &state, int protocolId, const std::vector<quint3
     for (auto _ : state) {
         state.PauseTiming();
         PAModuleCtx ctx;
-        if (SelectProtocol(&ctx, protocolId) != 1) {
+        const int tables = SelectProtocol(&ctx, protocolId);
+        if (tables != 1 && tables != 2) {
             state.SkipWithError("module not registered");
             break;
         }
-        // The module's clock runs at the rate the words were made at.
-        ctx.param->SetSampleRate(kSampleRate);
+        if (sampleRate)
+            ctx.param->SetSampleRate(sampleRate);
         auto store = std::make_unique<PARowStore>();
+        auto store2 = std::make_unique<PARowStore>();
         auto trace = traceStore();
-        QMutex lock;
-        ctx.decoder->AttachStores(&lock, nullptr, store.get(), nullptr);
-        PASetSinks(&ctx, store.get(), trace.get(), 0, nullptr);
+        QMutex lock, lock2;
+        PARowStore *second = tables == 2 ? store2.get() : nullptr;
+        ctx.decoder->AttachStores(&lock, second ? &lock2 : nullptr, store.get(), second);
+        PASetSinks(&ctx, store.get(), trace.get(), 0, second);
         state.ResumeTiming();
 
         qint32 mode = 3;
@@ -202,10 +210,11 @@ void feedBench(benchmark::State &state, int protocolId, const std::vector<quint3
         PAFeed(&ctx, nullptr, 0, 0);
         if (readStatistics)
             benchmark::DoNotOptimize(PAStatistics(&ctx, 0));
-        rows += store->Count();
+        rows += store->Count() + store2->Count();
 
         state.PauseTiming();
         store.reset();
+        store2.reset();
         CloseModule(&ctx);
         trace.reset();
         state.ResumeTiming();
@@ -216,7 +225,12 @@ void feedBench(benchmark::State &state, int protocolId, const std::vector<quint3
     state.counters["words/row"] = fed / double(qMax<qint64>(rows, 1));
 }
 
-void BM_Module(benchmark::State &state, int protocolId) { feedBench(state, protocolId, demoWords(protocolId)); }
+const std::vector<quint32> &moduleWords(int protocolId);
+quint64 moduleSampleRate(int protocolId);
+void BM_Module(benchmark::State &state, int protocolId)
+{
+    feedBench(state, protocolId, moduleWords(protocolId), false, moduleSampleRate(protocolId));
+}
 BENCHMARK_CAPTURE(BM_Module, I2C, 100)->Unit(benchmark::kMillisecond);
 // I2C with its statistics tree read at the end of each capture: the counting
 // the capture leaves for the tree's reader, timed with it.
@@ -780,6 +794,57 @@ void BM_Ltpi(benchmark::State &state)
     state.counters["pending rows"] = double(pending);
 }
 BENCHMARK(BM_Ltpi)->Unit(benchmark::kMillisecond);
+
+// 10BASE-T1S: four seconds of the demonstration link at the instrument's
+// 200 MHz.
+const std::vector<quint32> &t1sWords()
+{
+    static const std::vector<quint32> words = [] {
+        sim::TrafficScenario scenario(3);
+        sim::PaStreamConfig config;
+        config.key = config.protocolId = pa::modules::t1s::XBaseT1SProtocolId;
+        config.sampleRate = kT1SSampleRate;
+        config.scenario = &scenario;
+        auto source = simpa::makeT1SWordSource(config);
+        std::vector<uint32_t> out;
+        const quint64 end = 4 * 1000000000000ull;
+        for (quint64 t = 1000000000ull; t < end; t += 10000000000ull)   // in 10 ms pieces
+            source->produce(t, out);
+        source->finish(end, out);
+        return std::vector<quint32>(out.begin(), out.end());
+    }();
+    return words;
+}
+
+// A module's demonstration traffic for BM_Module, and the rate its words
+// were made at (0: the module's own clock).
+const std::vector<quint32> &moduleWords(int protocolId)
+{
+    switch (protocolId) {
+    case pa::modules::mctp::MctpOverI2cId: return mctpWords(false);
+    case pa::modules::mctp::MctpOverI3cId: return mctpWords(true);
+    case simpa::kLtpiProtocolId: return ltpiWords();
+    case pa::modules::t1s::XBaseT1SProtocolId: return t1sWords();
+    default: return demoWords(protocolId);
+    }
+}
+
+quint64 moduleSampleRate(int protocolId)
+{
+    switch (protocolId) {
+    case simpa::kLtpiProtocolId: return 0;
+    case pa::modules::t1s::XBaseT1SProtocolId: return kT1SSampleRate;
+    default: return kSampleRate;
+    }
+}
+
+// The modules of two tables and 10BASE-T1S beside the others, each at its
+// default settings on its demonstration traffic (BM_Mctp and BM_Ltpi above
+// measure the first two with their endpoints and reports set).
+BENCHMARK_CAPTURE(BM_Module, MCTP_SMBus, pa::modules::mctp::MctpOverI2cId)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, MCTP_I3C, pa::modules::mctp::MctpOverI3cId)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, LTPI, simpa::kLtpiProtocolId)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, T1S, pa::modules::t1s::XBaseT1SProtocolId)->Unit(benchmark::kMillisecond);
 
 // The reference: the walker alone, on as many words as the I2C traffic, all of
 // them time words.
