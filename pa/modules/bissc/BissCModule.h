@@ -175,6 +175,8 @@ public:
 
     bool OnEvent() override;
     void EmitRow() override;
+    // The walk of a block (WalkEvents with this decoder's fields).
+    void WalkBlockEvents();
 
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();

@@ -158,6 +158,8 @@ void cPABissC_FWData::dataStep()
     }
 }
 
+void cPABissC_FWData::WalkBlockEvents() { WalkEvents<cPABissC_FWData, kEventFields>(*this); }
+
 bool cPABissC_FWData::OnEvent()
 {
     if (m_valid) {

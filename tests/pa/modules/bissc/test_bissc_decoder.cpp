@@ -8,9 +8,11 @@
 #include "sim/pa/BisscWordSource.h"
 #include "sim/pa/BisscWords.h"
 #include "sim/pa/I2CWords.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace pa::modules::bissc;
@@ -421,4 +423,48 @@ TEST(BissCCapture, RowsKeepTheirFieldsAndMakeTheCellsOfEveryKind)
     }
     EXPECT_GT(commands, 0);
     EXPECT_GT(errors, 0);
+}
+
+TEST(BissCCapture, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    // The demonstration traffic with odd words in it (any event word, time
+    // words without ticks and with lost data, fillers), in blocks cut
+    // anywhere: the module's walk and the generic walker word by word give
+    // the same rows, statistics and trace samples.
+    sim::PaStreamConfig cfg;
+    cfg.seed = 7;
+    cfg.sampleRate = 50000000;
+    std::vector<uint32_t> demo;
+    makeBisscWordSource(cfg)->produce(8 * sim::kEpisodePs, demo);
+    std::mt19937 rng(9);
+    std::vector<quint32> w;
+    for (uint32_t x : demo) {
+        const unsigned k = rng() % 500;
+        if (k == 0)
+            w.push_back((rng() | 0x80000000u) & ~0x40000000u);
+        else if (k == 1)
+            w.push_back(EncodeTimeWord(0));
+        else if (k == 2)
+            w.push_back(EncodeTimeWord(rng() % 50, true));
+        else if (k == 3)
+            w.push_back(rng() & 0x7FFFFFFFu);
+        w.push_back(x);
+    }
+    std::vector<size_t> random;
+    for (size_t left = w.size(); left > 0;) {
+        const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
+        random.push_back(b);
+        left -= b;
+    }
+    for (const std::vector<size_t> &blocks :
+         {testsupport::WalkBlocks(w.size(), {}, 0), testsupport::WalkBlocks(w.size(), {}, 1), random}) {
+        testsupport::WalkTwoWays<cPABissC_FWData> t(BissCProtocolId);
+        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+            c->param->Blob()[PAParam::TraceFlag] = 1;
+            c->param->SetSampleRate(50000000);
+        }
+        t.run(w, blocks);
+        ASSERT_GT(t.fastRows.Count(), 40);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+    }
 }
