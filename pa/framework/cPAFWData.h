@@ -72,7 +72,9 @@ public:
     // event word goes to fast(w) first, after its trace sample: true when it
     // handled the event as OnEvent would have (its fields are not cut, nor
     // the walker's place and word set: the last event's are when the block
-    // ends).
+    // ends). A fast(w, i) may also take the words after w (from word i on,
+    // trace samples and time included): it moves i past them and answers
+    // the last event word it handled (0: none, w goes to OnEvent).
     template <class D, const auto &Fields> void WalkEvents(D &d)
     {
         WalkEvents<D, Fields>(d, [](quint32) { return false; });
@@ -104,7 +106,12 @@ public:
             }
             if (trace)
                 CollectTrace(qint32((w >> levelShift) & levelMask));
-            if (fast(w)) {
+            if constexpr (std::is_invocable_v<Fast &, quint32, qint64 &>) {
+                if (const quint32 last = fast(w, i)) {
+                    lastFast = last;
+                    continue;
+                }
+            } else if (fast(w)) {
                 lastFast = w;
                 continue;
             }

@@ -12,7 +12,6 @@
 #include "pa/framework/cPAFWData.h"
 
 #include <type_traits>
-#include <utility>
 
 namespace pa::modules::common {
 
@@ -42,48 +41,17 @@ protected:
         constexpr int levelShift = Fields[N - 1].msb - Fields[N - 1].width + 1;
         constexpr quint32 levelMask = quint32((quint64(1) << Fields[N - 1].width) - 1);
         const bool trace = m_trace && m_traceStore;
-        const quint32 *words = m_words;
-        const qint64 n = m_wordCount;
-        qint64 i = m_pos;
-        quint32 lastTaken = 0;
-        while (i < n) {
-            const quint32 w = words[i++];
-            if (!(w & 0x80000000u))
-                continue;
-            if (w & 0x40000000u) {
-                if (!(w & 0x20000000u)) {
-                    AdvanceTime(w);
-                    continue;
-                }
-                m_word = w;
-                m_pos = i;
-                OnTimeWord(w);
-                continue;
-            }
-            if (trace)
-                CollectTrace(qint32((w >> levelShift) & levelMask));
-            if (PlainByte(w)) {
-                if (int room = d.ByteRoom()) {
-                    lastTaken = w;
-                    if (d.TakeByteAlone(w) && --room > 0)
-                        i = byteRun<D, levelShift, levelMask>(d, i, room, trace, lastTaken);
-                    continue;
-                }
-            }
-            lastTaken = 0;
-            m_word = w;
-            m_pos = i;
-            m_eventFlags[1] = quint8((w >> 28) & 1);
-            cutFields<D, Fields>(d, w, std::make_index_sequence<N>());
-            d.OnEvent();
-        }
-        if (lastTaken) {
-            // As the last event's step would have left them.
-            m_word = lastTaken;
-            m_eventFlags[1] = quint8((lastTaken >> 28) & 1);
-            cutFields<D, Fields>(d, lastTaken, std::make_index_sequence<N>());
-        }
-        m_pos = n;
+        WalkEvents<D, Fields>(d, [&](quint32 w, qint64 &i) -> quint32 {
+            if (!PlainByte(w))
+                return 0;
+            int room = d.ByteRoom();
+            if (!room)
+                return 0;
+            quint32 last = w;
+            if (d.TakeByteAlone(w) && --room > 0)
+                i = byteRun<D, levelShift, levelMask>(d, i, room, trace, last);
+            return last;
+        });
     }
 
 private:
