@@ -158,7 +158,15 @@ void cPABissC_FWData::dataStep()
     }
 }
 
-void cPABissC_FWData::WalkBlockEvents() { WalkEvents<cPABissC_FWData, kEventFields>(*this); }
+void cPABissC_FWData::WalkBlockEvents()
+{
+    // A valid cycle between frames whose master control bit (CDM) is 0 and
+    // that carries no code changes nothing (OnEvent only checks it): taken
+    // here.
+    WalkEvents<cPABissC_FWData, kEventFields>(*this, [this](quint32 w) {
+        return (w & 0xF2u) == 0x10u && !m_active && !m_endPending && m_itemCount < BissCItemLimit;
+    });
+}
 
 bool cPABissC_FWData::OnEvent()
 {
