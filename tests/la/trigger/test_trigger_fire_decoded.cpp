@@ -1,4 +1,4 @@
-// LIN, Modbus, PROFIBUS, SMBus, PMBus, HID over I2C and I2S triggers set in their real dialogs (keys
+// CAN, LIN, Modbus, PROFIBUS, SMBus, PMBus, HID over I2C and I2S triggers set in their real dialogs (keys
 // typed, OK pressed) fire demonstration captures on the event an outside
 // decoder reads from the capture's store: sigrok-cli decodes the trigger's
 // channels over the pre-trigger part and the trigger, and the trigger mark
@@ -11,6 +11,8 @@
 #include "la/trigger/protocols/lin/ui/LIN_Trigger.h"
 #include "la/trigger/protocols/modbus/ui/ModBus_TrigObjWidget.h"
 #include "la/trigger/protocols/modbus/ui/ModBus_Trigger.h"
+#include "la/trigger/protocols/can/ui/CAN_TrigObjWidget.h"
+#include "la/trigger/protocols/can/ui/CAN_Trigger.h"
 #include "la/trigger/protocols/hid_i2c/HIDoverI2CClause.h"
 #include "la/trigger/protocols/hid_i2c/ui/HIDoverI2C_Trigger.h"
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
@@ -275,6 +277,45 @@ TEST(TriggerFiresOnTheDecodedEvent, HidOverI2CAddress)
                                     QStringLiteral("i2c=addr-data"), 2000000000ull);
     quint64 from = 0, to = 0;
     i2cTransferTo(rows, f.fromPs, QStringLiteral("2C"), 1, QString(), &from, &to);
+    expectMarkIn(f, from, to, rows);
+}
+
+// CAN at the dialog's defaults (LA channel 0, 500 kbit/s) with the 11-bit
+// identifier 2XXh: the mark lies in the first base-format frame that
+// sigrok-cli's can decoder reads with an identifier 200h..2FFh after the
+// pre-trigger part, between its start and its end of frame.
+TEST(TriggerFiresOnTheDecodedEvent, CanIdentifier)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = typedEvent<CAN_Trigger>(
+        LaTrigCAN, 336, 4 << 20, [](CAN_Trigger* d) { return child<QLineEdit>(d->eventEditor(0), "edID_Value"); },
+        QStringLiteral("2XXh"));
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    const auto rows = decodedAround(f, {0}, 50000,
+                                    QStringLiteral("can:can_rx=ch0:nominal_bitrate=500000:fast_bitrate=2000000"),
+                                    QStringLiteral("can=fields"), 2000000000ull);
+    quint64 from = 0, to = 0;
+    for (size_t i = 0; i < rows.size() && !to; ++i) {
+        if (rows[i].text != QStringLiteral("Start of frame") || rows[i].fromPs < f.fromPs)
+            continue;
+        bool base = false, extended = false;
+        for (size_t j = i + 1; j < rows.size(); ++j) {
+            const QString& t = rows[j].text;
+            if (t == QStringLiteral("Start of frame"))
+                break;
+            if (t.startsWith(QStringLiteral("Identifier: ")))
+                base = t.contains(QStringLiteral("(0x2")) && t.section(QLatin1Char('('), 1).size() == 6;
+            if (t.startsWith(QStringLiteral("Extended identifier")))
+                extended = true;
+            if (t == QStringLiteral("End of frame")) {
+                if (base && !extended) {
+                    from = rows[i].fromPs;
+                    to = rows[j].toPs;
+                }
+                break;
+            }
+        }
+    }
     expectMarkIn(f, from, to, rows);
 }
 
