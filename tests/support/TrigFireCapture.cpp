@@ -39,6 +39,14 @@ private:
 };
 } // namespace
 
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
 void whenModal(std::function<void(QWidget*)> act)
 {
     auto* timer = new QTimer;

@@ -8,6 +8,7 @@
 #include "la/trigger/ui/VirtualClauseTrig_UI.h"
 #include "support/SigrokCli.h"
 
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -26,6 +27,9 @@ constexpr quint64 kPeriodPs = 1000000000000ull / kRate;
 
 // Runs `act` on the next modal widget that shows.
 void whenModal(std::function<void(QWidget*)> act);
+
+// Replaces the text of `edit` by `text` typed as keys (its checks run as for a user).
+void typeInto(QLineEdit* edit, const QString& text);
 
 template <class T> T* child(QWidget* w, const char* name)
 {

@@ -35,6 +35,7 @@
 #include <vector>
 
 using trigfire::child;
+using trigfire::typeInto;
 using trigfire::Decoded;
 using trigfire::Fired;
 using trigfire::kPeriodPs;
@@ -42,14 +43,6 @@ using trigfire::runCapture;
 using trigfire::sigrokDecode;
 
 namespace {
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    ASSERT_TRUE(edit);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
 
 void pressOk(QWidget* dlg, const char* ok = "bnOK") { QTest::mouseClick(child<QPushButton>(dlg, ok), Qt::LeftButton); }
 

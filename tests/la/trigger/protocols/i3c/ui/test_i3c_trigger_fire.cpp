@@ -22,19 +22,8 @@
 #include <gtest/gtest.h>
 
 using trigfire::child;
+using trigfire::typeInto;
 using trigfire::kPeriodPs;
-
-namespace {
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    ASSERT_TRUE(edit);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-} // namespace
 
 TEST(I3CTriggerFires, DialogPrivateReadPutsTheMarkOnItsByte)
 {

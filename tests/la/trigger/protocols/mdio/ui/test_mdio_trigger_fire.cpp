@@ -18,17 +18,8 @@
 #include <gtest/gtest.h>
 
 using trigfire::child;
+using trigfire::typeInto;
 using trigfire::Fired;
-
-namespace {
-
-void typeInto(QLineEdit* e, const char* text)
-{
-    e->clear();
-    QTest::keyClicks(e, QString::fromLatin1(text));
-}
-
-} // namespace
 
 TEST(MdioTriggerFires, DialogEventLandsOnTheFrameTheDecoderReads)
 {
@@ -38,8 +29,8 @@ TEST(MdioTriggerFires, DialogEventLandsOnTheFrameTheDecoderReads)
         ASSERT_TRUE(dlg);
         MDIO_TrigObjWidget* ed = dlg->eventEditor(0);
         ed->stBox()->setCurrentIndex(2);   // 01 (Clause22)
-        typeInto(ed->phyEdit(0), "02h");
-        typeInto(ed->regEdit(0), "X0001b");
+        typeInto(ed->phyEdit(0), QStringLiteral("02h"));
+        typeInto(ed->regEdit(0), QStringLiteral("X0001b"));
         QTest::mouseClick(child<QPushButton>(dlg, "bnOK"), Qt::LeftButton);
     });
     EXPECT_EQ(f.kind, 104) << "the program fired";
