@@ -1,4 +1,4 @@
-// CAN, LIN, Modbus, PROFIBUS, SMBus, PMBus, HID over I2C and I2S triggers set in their real dialogs (keys
+// CAN, SPI, LIN, Modbus, PROFIBUS, SMBus, PMBus, HID over I2C and I2S triggers set in their real dialogs (keys
 // typed, OK pressed) fire demonstration captures on the event an outside
 // decoder reads from the capture's store: sigrok-cli decodes the trigger's
 // channels over the pre-trigger part and the trigger, and the trigger mark
@@ -14,6 +14,8 @@
 #include "la/trigger/protocols/can/ui/CAN_TrigObjWidget.h"
 #include "la/trigger/protocols/can/ui/CAN_Trigger.h"
 #include "la/trigger/protocols/hid_i2c/HIDoverI2CClause.h"
+#include "la/trigger/protocols/spi/ui/SPI_TrigObjWidget.h"
+#include "la/trigger/protocols/spi/ui/SPI_Trigger.h"
 #include "la/trigger/protocols/hid_i2c/ui/HIDoverI2C_Trigger.h"
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
 #include "la/trigger/protocols/pmbus/ui/PMBus_Trigger.h"
@@ -309,6 +311,29 @@ TEST(TriggerFiresOnTheDecodedEvent, CanIdentifier)
             }
         }
     }
+    expectMarkIn(f, from, to, rows);
+}
+
+// SPI at the dialog's defaults (clock CH-01, chip select CH-00, MOSI CH-02,
+// MISO CH-03; the board's bus runs each transfer in another SPI mode, its
+// data steady across both clock edges) with the word 3Ch: the mark lies
+// on the first word 3Ch that sigrok-cli's spi decoder reads after the
+// pre-trigger part, by its last bit.
+TEST(TriggerFiresOnTheDecodedEvent, SpiWord)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = typedEvent<SPI_Trigger>(
+        LaTrigSPI, 396, 2 << 20, [](SPI_Trigger* d) { return d->eventEditor(0)->valueEdit(0); },
+        QStringLiteral("3Ch"));
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    const auto rows = decodedAround(f, {1, 0, 2, 3}, 100000, QStringLiteral("spi:clk=ch0:cs=ch1:mosi=ch2:miso=ch3"),
+                                    QStringLiteral("spi=mosi-data:miso-data"), 20000000000ull);
+    quint64 from = 0, to = 0;
+    for (const Decoded& d : rows)
+        if (!to && d.fromPs >= f.fromPs && d.text.compare(QStringLiteral("3C"), Qt::CaseInsensitive) == 0) {
+            from = d.fromPs;
+            to = d.toPs + 1000000;   // the last bit's cell
+        }
     expectMarkIn(f, from, to, rows);
 }
 
