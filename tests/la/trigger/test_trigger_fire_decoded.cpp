@@ -1,4 +1,4 @@
-// CAN, SPI, LIN, Modbus, PROFIBUS, SMBus, PMBus, HID over I2C and I2S triggers set in their real dialogs (keys
+// CAN, SPI, DALI, LIN, Modbus, PROFIBUS, SMBus, PMBus, HID over I2C and I2S triggers set in their real dialogs (keys
 // typed, OK pressed) fire demonstration captures on the event an outside
 // decoder reads from the capture's store: sigrok-cli decodes the trigger's
 // channels over the pre-trigger part and the trigger, and the trigger mark
@@ -13,6 +13,8 @@
 #include "la/trigger/protocols/modbus/ui/ModBus_Trigger.h"
 #include "la/trigger/protocols/can/ui/CAN_TrigObjWidget.h"
 #include "la/trigger/protocols/can/ui/CAN_Trigger.h"
+#include "la/trigger/protocols/dali/ui/DALI_TrigObjWidget.h"
+#include "la/trigger/protocols/dali/ui/DALI_Trigger.h"
 #include "la/trigger/protocols/hid_i2c/HIDoverI2CClause.h"
 #include "la/trigger/protocols/spi/ui/SPI_TrigObjWidget.h"
 #include "la/trigger/protocols/spi/ui/SPI_Trigger.h"
@@ -333,6 +335,36 @@ TEST(TriggerFiresOnTheDecodedEvent, SpiWord)
         if (!to && d.fromPs >= f.fromPs && d.text.compare(QStringLiteral("3C"), Qt::CaseInsensitive) == 0) {
             from = d.fromPs;
             to = d.toPs + 1000000;   // the last bit's cell
+        }
+    expectMarkIn(f, from, to, rows);
+}
+
+// DALI at the dialog's defaults (CH-00) with QUERY ACTUAL LEVEL to short
+// address 1 chosen from the editor's lists (03h A0h): the mark lies on the
+// first forward frame 03h A0h that sigrok-cli's dali decoder reads after the
+// pre-trigger part, at its start.
+TEST(TriggerFiresOnTheDecodedEvent, DaliCommand)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = runCapture(LaTrigDALI, 172, 3, 24 << 20, [](QWidget* w) {
+        auto* dlg = dynamic_cast<DALI_Trigger*>(w);
+        ASSERT_TRUE(dlg);
+        DALI_TrigObjWidget* ed = dlg->eventEditor(0);
+        child<QComboBox>(ed, "cbAddr")->setCurrentIndex(1);
+        child<QComboBox>(ed, "cbData")->setCurrentIndex(160);
+        pressOk(dlg);
+    });
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    // A frame lasts 16 ms: the decoder reads it once its stop bits are in.
+    const auto rows = sigrokDecode(f, {0}, f.fromPs > 50000000000ull ? f.fromPs - 50000000000ull : 0,
+                                   f.trigPs + 40000000000ull, 20000000, {QStringLiteral("dali")},
+                                   QStringLiteral("dali=startbit:raw"));
+    quint64 from = 0, to = 0;
+    for (size_t i = 2; i < rows.size() && !to; ++i)
+        if (rows[i - 2].text.startsWith(QStringLiteral("Startbit")) && rows[i - 2].fromPs >= f.fromPs
+            && rows[i - 1].text == QStringLiteral("Raw data: 03") && rows[i].text == QStringLiteral("Raw data: A0")) {
+            from = rows[i - 2].fromPs;
+            to = rows[i - 2].toPs;
         }
     expectMarkIn(f, from, to, rows);
 }
