@@ -171,6 +171,14 @@ private:
             detail = h.detail;
             withDetail = true;
         }
+        // Runs a monitor's search (find(&hit, &fromTick) -> found) and takes its hit.
+        template <typename Hit, typename Find> void look(const char *k, long long causeBase, Find find)
+        {
+            Hit h;
+            uint64_t from = 0;
+            hit = find(&h, &from);
+            take(k, causeBase, h, from);
+        }
     };
 
     bool triggerEvaluated() const
@@ -199,24 +207,21 @@ private:
             s.trigTick = s.hit ? (long long)trigTick : -1;
         } else if (isI2cTrigWorkMode(m_config.workMode) && t.size() == kI2cFamilyTrigBytes) {
             // An I2C-family trigger fires where its buffer's conditions first hold.
-            I2cTrigHit hit;
-            uint64_t fromTick = 0;
-            s.hit = findI2cFamilyTrigger(buffer, done, *m_layout, trigger, t, m_config.sampleRate, &hit, &fromTick,
-                                         m_config.workMode);
-            s.take("i2c", 100, hit, fromTick);
+            s.look<I2cTrigHit>("i2c", 100, [&](I2cTrigHit *h, uint64_t *from) {
+                return findI2cFamilyTrigger(buffer, done, *m_layout, trigger, t, m_config.sampleRate, h, from,
+                                            m_config.workMode);
+            });
         } else if (protoTrigMonitor(m_config.workMode)) {
             // The other protocol triggers: the work mode's bus monitor.
-            ProtoTrigHit hit;
-            uint64_t fromTick = 0;
-            s.hit = findProtocolTrigger(m_config.workMode, buffer, done, *m_layout, trigger, t, m_config.sampleRate,
-                                        &hit, &fromTick);
-            s.take("protocol", 100, hit, fromTick);
+            s.look<ProtoTrigHit>("protocol", 100, [&](ProtoTrigHit *h, uint64_t *from) {
+                return findProtocolTrigger(m_config.workMode, buffer, done, *m_layout, trigger, t, m_config.sampleRate,
+                                           h, from);
+            });
         } else if (isDpAuxTrigWorkMode(m_config.workMode) && t.size() == kDpAuxTrigBytes) {
             // A DP AUX trigger fires on the AUX frame its buffer describes.
-            DpAuxTrigHit hit;
-            uint64_t fromTick = 0;
-            s.hit = findDpAuxTrigger(buffer, done, *m_layout, trigger, t, m_config.sampleRate, &hit, &fromTick);
-            s.take("dpaux", 200, hit, fromTick);
+            s.look<DpAuxTrigHit>("dpaux", 200, [&](DpAuxTrigHit *h, uint64_t *from) {
+                return findDpAuxTrigger(buffer, done, *m_layout, trigger, t, m_config.sampleRate, h, from);
+            });
         }
         return s;
     }
