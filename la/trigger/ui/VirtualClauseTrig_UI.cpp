@@ -142,13 +142,15 @@ quint8* VirtualClauseTrig_UI::packFamilyBuffer(const QList<int>& signalChannels,
     return buf;
 }
 
-quint8* VirtualClauseTrig_UI::buildFromRecord(const ClauseFwBuilder& builder)
+quint8* VirtualClauseTrig_UI::buildFromRecord(const ClauseFwBuilder& builder, const TRIG_RECORD* from)
 {
     m_fwBufferError.clear();
-    if (!m_record || !builder)
+    if (!from)
+        from = m_record;
+    if (!from || !builder)
         return nullptr;
     FwTrigBuffer buffer;
-    if (!builder(*m_record, &buffer, &m_usedChannels, &m_fwBufferError))
+    if (!builder(*from, &buffer, &m_usedChannels, &m_fwBufferError))
         return nullptr;
     return buffer.release();
 }

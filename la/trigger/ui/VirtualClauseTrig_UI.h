@@ -158,10 +158,10 @@ protected:
     // Packs the record into a new buffer of fwBufferLength bytes with the given
     // signal channels (the header) and family layout; fills the used channels.
     quint8* packFamilyBuffer(const QList<int>& signalChannels, bool onProtocolPort, qint32 trigType);
-    // buildFwBuffer of a family whose engine builds from the record: the
-    // builder's buffer (a new array), the used channels and the reason of a
-    // refusal kept.
-    quint8* buildFromRecord(const ClauseFwBuilder& builder);
+    // buildFwBuffer of a family whose engine builds from the record (the
+    // dialog's own, or `from`): the builder's buffer (a new array), the used
+    // channels and the reason of a refusal kept.
+    quint8* buildFromRecord(const ClauseFwBuilder& builder, const TRIG_RECORD* from = nullptr);
     void paintEvent(QPaintEvent* event) override;
 
     QList<int> m_usedChannels;

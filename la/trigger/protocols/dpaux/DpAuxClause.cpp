@@ -1,6 +1,7 @@
 #include "la/trigger/protocols/dpaux/DpAuxClause.h"
 
 #include "la/trigger/ClauseEditorModel.h"
+#include "la/trigger/protocols/common/TrigKit.h"
 
 #include <cstring>
 #include <memory>
@@ -110,18 +111,6 @@ SampleCounts CountsFor(quint64 sampleRate, quint32 halfBitRate)
 
 } // namespace DpAuxTrig
 
-namespace {
-
-void setBit(quint8& byte, int bit, bool on)
-{
-    if (on)
-        byte |= quint8(1u << bit);
-    else
-        byte &= quint8(~(1u << bit));
-}
-
-} // namespace
-
 DP_AUX_TrigObj::DP_AUX_TrigObj(int state, int number)
     : cTrigObj(state, number)
 {
@@ -199,21 +188,17 @@ void DP_AUX_TrigObj::setPattern(const Pattern& p)
 
 bool DP_AUX_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int i = number();
-    if (!record || i < 0 || i >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * i;
+    const int i = number();
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[0] = quint8((s[0] & 0xFE) | (fI2cReply ? 1 : 0));
         s[1] = quint8((qBound(0, iByteCount, kPatternBytes) & 0x1F) | (fReply ? 0x20 : 0) | (fSlotFlag6 ? 0x40 : 0) |
                       (fSlotFlag7 ? 0x80 : 0));
         std::memcpy(s + 2, aucValue, kPatternBytes);
         std::memcpy(s + 22, aucMask, kPatternBytes);
         trigWriteU16(*record, Rec::EventFlags + 2 * i, usEventFlags);
-        setBit(rec[Rec::EnabledBits], i, isConfigured());
         return true;
     }
     m_keptByte0 = s[0] & 0xFE;
@@ -225,31 +210,13 @@ bool DP_AUX_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     std::memcpy(aucValue, s + 2, kPatternBytes);
     std::memcpy(aucMask, s + 22, kPatternBytes);
     usEventFlags = quint16(trigReadU16(*record, Rec::EventFlags + 2 * i) & 0xFFC0);
-    setConfigured((rec[Rec::EnabledBits] >> i) & 1);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 DP_AUX_ClauseStruct::DP_AUX_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::Channel})
 {
-    createObjects([](int state, int number) { return new DP_AUX_TrigObj(state, number); });
-}
-
-DP_AUX_TrigObj* DP_AUX_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<DP_AUX_TrigObj*>(object(i)) : nullptr;
-}
-
-void DP_AUX_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Channel, quint32(channel));
-}
-
-int DP_AUX_ClauseStruct::signalChannel(int k) const
-{
-    return k == 0 ? int(trigReadU32(m_record, Rec::Channel)) : -1;
 }
 
 void DP_AUX_ClauseStruct::setAddressListVersion(int v)
@@ -318,28 +285,18 @@ bool buildDpAuxTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int
     // save; a record never saved counts for the default 1000 kHz data rate.
     const quint32 halfBitRate = trigReadU32(*copy, Rec::HalfBitRate);
     const SampleCounts c = CountsFor(copy->u64SampleRate, halfBitRate ? halfBitRate : 2000000u);
-    if (!c.fits) {
-        if (error)
-            *error = QStringLiteral("DP AUX trigger: the data rate is too low for the sample rate "
-                                    "(%1 samples per half bit, at most 65535)")
-                         .arg(double(copy->u64SampleRate) / double(halfBitRate ? halfBitRate : 2000000u), 0, 'f', 0);
-        return false;
-    }
+    if (!c.fits)
+        return TrigKit::refuse(error, QStringLiteral("DP AUX trigger: the data rate is too low for the sample rate "
+                                                     "(%1 samples per half bit, at most 65535)")
+                                          .arg(double(copy->u64SampleRate) / double(halfBitRate ? halfBitRate : 2000000u),
+                                               0, 'f', 0));
     trigWriteU16(*copy, Rec::HalfBit, c.halfBit);
     trigWriteU16(*copy, Rec::QuarterBit, c.quarterBit);
     trigWriteU16(*copy, Rec::NoReply, c.noReply);
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
+    // On the port the mask is 0x8000; otherwise 1 << channel (a channel from
+    // 16 on, which no mask names, is refused).
     const bool port = DpAuxUsesProtocolPort(*copy);
-    const int channel = int(trigReadU32(*copy, Rec::Channel));
-    // On the port the mask is 0x8000; otherwise 1 << channel (none for a channel from 16 on).
-    writeFwTrigChannelHeader(b, {channel}, port);
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigDPAUX);
-    if (!layout)
-        return false;
-    packClauseFamily(*copy, *layout, b);
-    if (usedChannels)
-        *usedChannels = port ? QList<int>{15} : QList<int>{channel};
-    *out = std::move(buffer);
-    return true;
+    const qint64 channel = trigReadU32(*copy, Rec::Channel);
+    return TrigKit::packFamilyBuffer(*copy, LaTrigDPAUX, {int(channel)}, port, out, usedChannels, error,
+                                     port ? QString() : TrigKit::channelProblem("DP AUX", {channel}));
 }

@@ -14,6 +14,7 @@
 // 333..343 at 109, the slots at 120.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -129,17 +130,13 @@ private:
     quint8 m_keptByte0 = 0;   // bits 1..7 of slot byte 0, as read
 };
 
-class DP_AUX_ClauseStruct : public cClauseTrig_Virtual
+class DP_AUX_ClauseStruct : public KitClause<DP_AUX_TrigObj>
 {
 public:
     explicit DP_AUX_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
     void setAddressListVersion(int v);
-
-    DP_AUX_TrigObj* event(int i) const;
 
     bool fRecordValid = false;
     quint16 usHalfBit = 0, usQuarterBit = 0, usNoReply = 0;
@@ -157,7 +154,8 @@ void DpAuxSetDefaultRecord(TRIG_RECORD& rec, bool port, int channel = 0);
 bool DpAuxUsesProtocolPort(const TRIG_RECORD& rec);
 // The 456-byte buffer of a record. The sample counts are computed again for
 // the record's sample rate when it differs from the rate they were saved
-// for; false (nothing built, with a message) when the data rate's half-bit
-// count does not fit 16 bits at that rate.
+// for; false (nothing built, with the reason in *error) when the data rate's
+// half-bit count does not fit 16 bits at that rate, or when the AUX signal
+// comes from an LA channel the 16-bit mask cannot name (16 on).
 bool buildDpAuxTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
 bool buildDpAuxTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/mdio/MdioClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <cstring>
 #include <memory>
 
@@ -72,14 +74,10 @@ MDIO_TrigObj::MDIO_TrigObj(int state, int number) : cTrigObj(state, number) {}
 
 bool MDIO_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[0] = quint8(((stOp >> 2) & 0x0F) | ((stOp & 1) << 4) | (((stOp >> 1) & 1) << 5));
         s[1] = quint8((s[1] & 0x20) | (phyValue & 0x1F) | ((flags & 2) ? kRangeFlag : 0) | ((flags & 1) ? kNegateFlag : 0));
         s[2] = quint8((s[2] & 0xE0) | (phySecond & 0x1F));
@@ -89,13 +87,9 @@ bool MDIO_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         s[6] = dataLow;
         s[7] = maskHigh;
         s[8] = maskLow;
-        rec[Rec::RegOperators + n] = quint8(operators >> 4);
-        rec[Rec::PhyOperators + n] = quint8(operators & 0x0F);
-        rec[Rec::Encoding] = kValueMaskEncoding;
-        if (isConfigured())
-            rec[Rec::EnabledBits] |= quint8(1u << n);
-        else
-            rec[Rec::EnabledBits] &= quint8(~(1u << n));
+        eventByte(record, Rec::RegOperators) = quint8(operators >> 4);
+        eventByte(record, Rec::PhyOperators) = quint8(operators & 0x0F);
+        record->bytes()[Rec::Encoding] = kValueMaskEncoding;
         return true;
     }
     stOp = quint8(((s[0] & 0x0F) << 2) | ((s[0] >> 4) & 1) | (((s[0] >> 5) & 1) << 1));
@@ -108,37 +102,14 @@ bool MDIO_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     dataLow = s[6];
     maskHigh = s[7];
     maskLow = s[8];
-    operators = quint8(((rec[Rec::RegOperators + n] & 0x0F) << 4) | (rec[Rec::PhyOperators + n] & 0x0F));
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    operators = quint8(((eventByte(record, Rec::RegOperators) & 0x0F) << 4) | (eventByte(record, Rec::PhyOperators) & 0x0F));
     return true;
 }
 
-MDIO_ClauseStruct::MDIO_ClauseStruct(const TRIG_RECORD* record) : cClauseTrig_Virtual(record, 12, 8, 12)
+MDIO_ClauseStruct::MDIO_ClauseStruct(const TRIG_RECORD* record)
+    : KitClause(record, {Rec::Mdc, Rec::Mdio})
 {
     UpgradeRangeEncoding(m_record);
-    createObjects([](int state, int number) { return new MDIO_TrigObj(state, number); });
-}
-
-MDIO_TrigObj* MDIO_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<MDIO_TrigObj*>(object(i)) : nullptr;
-}
-
-void MDIO_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Mdc, quint32(channel));
-    else if (k == 1)
-        trigWriteU32(m_record, Rec::Mdio, quint32(channel));
-}
-
-int MDIO_ClauseStruct::signalChannel(int k) const
-{
-    if (k == 0)
-        return int(trigReadU32(m_record, Rec::Mdc));
-    if (k == 1)
-        return int(trigReadU32(m_record, Rec::Mdio));
-    return -1;
 }
 
 bool MDIO_ClauseStruct::transferProtocol(bool toRecord)
@@ -177,29 +148,18 @@ void SetDefaultRecord(TRIG_RECORD& rec, int mdc, int mdio)
     trigWriteU32(rec, Rec::Mdio, quint32(mdio));
 }
 
-bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    if (!out)
-        return false;
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigMDIO);
-    if (!layout)
-        return false;
     auto upgraded = std::make_unique<TRIG_RECORD>(rec);
     UpgradeRangeEncoding(*upgraded);
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
-    const QList<int> used = writeFwTrigChannelHeader(
-        b, {int(trigReadU32(rec, Rec::Mdc)), int(trigReadU32(rec, Rec::Mdio))}, false);
-    packClauseFamily(*upgraded, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    const qint64 mdc = trigReadU32(rec, Rec::Mdc), mdio = trigReadU32(rec, Rec::Mdio);
+    return TrigKit::packFamilyBuffer(*upgraded, LaTrigMDIO, {int(mdc), int(mdio)}, false, out, usedChannels, error,
+                                     TrigKit::channelProblem("MDIO", {mdc, mdio}));
 }
 
 } // namespace MdioTrig
 
-bool buildMdioTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+bool buildMdioTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    return MdioTrig::BuildFwBuffer(rec, out, usedChannels);
+    return MdioTrig::BuildFwBuffer(rec, out, usedChannels, error);
 }

@@ -29,6 +29,7 @@
 // 109, the slots at 112.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -88,16 +89,12 @@ public:
     quint8 operators = 0;   // register index << 4 | PHY index
 };
 
-class MDIO_ClauseStruct : public cClauseTrig_Virtual
+class MDIO_ClauseStruct : public KitClause<MDIO_TrigObj>
 {
 public:
     explicit MDIO_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    MDIO_TrigObj* event(int i) const;
 
     quint8 flagByte = 0;     // MdioTrig::Flag
     quint8 preamble = 31;    // bits - 1
@@ -109,8 +106,10 @@ namespace MdioTrig {
 // start of frame set, the program not yet set up.
 void SetDefaultRecord(TRIG_RECORD& rec, int mdc = 0, int mdio = 1);
 // The 184-byte buffer; used channels MDC, MDIO. A record of the earlier
-// range encoding is sent as its ranges mean (UpgradeRangeEncoding).
-bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+// range encoding is sent as its ranges mean (UpgradeRangeEncoding). Refused
+// (the reason in *error) while MDC or MDIO is a channel beyond the 16 the
+// buffer's masks name.
+bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error = nullptr);
 
 // An address event field: the slot's bytes for an operator and the patterns
 // typed (value and care mask of the first field, value of the second; 5 bits
@@ -131,4 +130,5 @@ void UpgradeRangeEncoding(TRIG_RECORD& rec);
 
 } // namespace MdioTrig
 
-bool buildMdioTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+// The capture controller's builder of the family (BuildFwBuffer).
+bool buildMdioTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);

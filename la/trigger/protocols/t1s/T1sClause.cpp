@@ -1,22 +1,11 @@
 #include "la/trigger/protocols/t1s/T1sClause.h"
 
 #include "la/trigger/TimingClock.h"
+#include "la/trigger/protocols/common/TrigKit.h"
 
 #include <cstring>
 
 using namespace T1sTrig;
-
-namespace {
-
-void setBit(quint8& byte, quint8 bit, bool on)
-{
-    if (on)
-        byte |= bit;
-    else
-        byte &= quint8(~bit);
-}
-
-} // namespace
 
 namespace T1sTrig {
 
@@ -103,47 +92,25 @@ void XBaseT1S_TrigObj::fromSlot(const XBaseT1S_EventSlot& s)
 
 bool XBaseT1S_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    auto* slot = reinterpret_cast<XBaseT1S_EventSlot*>(rec + Rec::Slots + Rec::SlotSize * n);
+    auto* slot = reinterpret_cast<XBaseT1S_EventSlot*>(s);
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         toSlot(slot);
         dataCount = quint8(slot->u8DataCount & 0x0F);
-        rec[Rec::DataTypes + n] = dataType;
-        setBit(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        eventByte(record, Rec::DataTypes) = dataType;
         return true;
     }
     fromSlot(*slot);
-    dataType = rec[Rec::DataTypes + n];
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    dataType = eventByte(record, Rec::DataTypes);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 XBaseT1S_ClauseStruct::XBaseT1S_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::Channel})
 {
-    createObjects([](int state, int number) { return new XBaseT1S_TrigObj(state, number); });
-}
-
-XBaseT1S_TrigObj* XBaseT1S_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<XBaseT1S_TrigObj*>(object(i)) : nullptr;
-}
-
-void XBaseT1S_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteI32(m_record, Rec::Channel, channel);
-}
-
-int XBaseT1S_ClauseStruct::signalChannel(int k) const
-{
-    return k == 0 ? trigReadI32(m_record, Rec::Channel) : -1;
 }
 
 bool XBaseT1S_ClauseStruct::transferProtocol(bool toRecord)
@@ -153,7 +120,7 @@ bool XBaseT1S_ClauseStruct::transferProtocol(bool toRecord)
         if (save) {
             for (int i = 0; i < SimpleCount; ++i) {
                 const SimpleBit b = SimpleBitOf(i);
-                setBit(rec[b.offset], b.bit, simple[i]);
+                TrigKit::setBits(rec[b.offset], b.bit, simple[i]);
             }
             rec[Rec::Preamble] = preamble;
             std::memcpy(rec + Rec::FirstPos, positions, 4);
@@ -199,17 +166,16 @@ void SetDefaultRecord(TRIG_RECORD& rec, bool port, int firstNs, int secondNs)
 
 bool UsesProtocolPort(const TRIG_RECORD& rec) { return rec.bytes()[Rec::PortFlag] != 0; }
 
-bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
     if (!out)
         return false;
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrig10BaseT1S);
-    if (!layout || layout->bufferLength != kBufferLength)
+    // A channel from 16 on gives no mask (the dialog offers channels 0..15).
+    FwTrigBuffer buffer;
+    if (!TrigKit::packFamilyBuffer(rec, LaTrig10BaseT1S, {trigReadI32(rec, Rec::Channel)}, UsesProtocolPort(rec),
+                                   &buffer, usedChannels, error))
         return false;
-    FwTrigBuffer buffer(kBufferLength);
     quint8* b = buffer.data();
-    const QList<int> used = writeFwTrigChannelHeader(b, {trigReadI32(rec, Rec::Channel)}, UsesProtocolPort(rec));
-    packClauseFamily(rec, *layout, b);
     // Parameter bytes 8..10 are never written.
     std::memset(b + kFwTrigFamilyOffset + 8, 0, 3);
     // Positions converted for another rate than the capture's go out in the
@@ -221,15 +187,13 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
         const int secondNs = int(quint64(double(r[Rec::SecondPos]) * double(saved) / 1000.0));
         PositionBytes(now, firstNs, secondNs, b + kFwTrigFamilyOffset + 4);
     }
-    if (usedChannels)
-        *usedChannels = used;
     *out = std::move(buffer);
     return true;
 }
 
 } // namespace T1sTrig
 
-bool buildT1sTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+bool buildT1sTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    return T1sTrig::BuildFwBuffer(rec, out, usedChannels);
+    return T1sTrig::BuildFwBuffer(rec, out, usedChannels, error);
 }

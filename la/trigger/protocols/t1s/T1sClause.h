@@ -22,6 +22,7 @@
 // record 333..343 at 109, the slots at 120.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -142,16 +143,12 @@ public:
     quint8 dataType = T1sTrig::RawData;
 };
 
-class XBaseT1S_ClauseStruct : public cClauseTrig_Virtual
+class XBaseT1S_ClauseStruct : public KitClause<XBaseT1S_TrigObj>
 {
 public:
     explicit XBaseT1S_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    XBaseT1S_TrigObj* event(int i) const;
 
     quint64 timingRate = 0;
     bool portFlag = false;
@@ -175,8 +172,9 @@ bool UsesProtocolPort(const TRIG_RECORD& rec);
 // timing rate of another period than the record's sample rate are sent
 // converted to the sample rate's period (through whole nanoseconds, as the
 // dialog shows them).
-bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error = nullptr);
 
 } // namespace T1sTrig
 
-bool buildT1sTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+// The capture controller's builder of the family (BuildFwBuffer).
+bool buildT1sTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);

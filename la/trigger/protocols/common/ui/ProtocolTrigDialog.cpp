@@ -37,11 +37,11 @@ void ProtocolTrigDialog::boundChannels(std::initializer_list<QSpinBox*> boxes, i
         box->setRange(0, TrigKit::lastSignalChannel(channelCount));
 }
 
-void ProtocolTrigDialog::setUpProgramEditor(QWidget* host, int events)
+void ProtocolTrigDialog::setUpProgramEditor(QWidget* host, int events, int familyValue)
 {
     cTrigObj* first = clause() ? clause()->object(0) : nullptr;
     const QSize editorSize = first && first->editor() ? first->editor()->widget()->sizeHint() : QSize(300, 300);
-    buildProgramEditor(host, events, editorSize, 0, false);
+    buildProgramEditor(host, events, editorSize, familyValue, false);
 }
 
 void ProtocolTrigDialog::loadRecord(const std::function<void()>& defaults, QPushButton* ok)

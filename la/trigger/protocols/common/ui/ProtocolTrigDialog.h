@@ -62,8 +62,9 @@ protected:
     // the firmware masks name.
     static void boundChannels(std::initializer_list<QSpinBox*> boxes, int channelCount);
     // The program editor in host for `events` events, as large as event 0's
-    // editor wants (the form's group around host grows to fit it).
-    void setUpProgramEditor(QWidget* host, int events);
+    // editor wants (the form's group around host grows to fit it);
+    // familyValue as buildProgramEditor takes it.
+    void setUpProgramEditor(QWidget* host, int events, int familyValue = 0);
     // The record into the form; `defaults` (the Default button's action) when
     // it holds no program of the family. ok: the form's OK button.
     void loadRecord(const std::function<void()>& defaults, QPushButton* ok);

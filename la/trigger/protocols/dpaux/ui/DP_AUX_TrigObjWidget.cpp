@@ -154,7 +154,7 @@ void DP_AUX_TrigObjWidget::setAddressListVersion(int v)
 // ---- construction ------------------------------------------------------------------------------
 
 DP_AUX_TrigObjWidget::DP_AUX_TrigObjWidget(DP_AUX_TrigObj* event, QWidget* parent)
-    : QWidget(parent), m_event(event)
+    : TrigEventEditor(event, true, parent), m_event(event)
 {
     // The boxes exist before the form: its combo boxes report their first
     // items to the handlers while they are filled.
@@ -432,13 +432,6 @@ void DP_AUX_TrigObjWidget::resetFields()
     else
         on_cbCmd_currentIndexChanged(0);
     setDataEnabled(false);
-}
-
-void DP_AUX_TrigObjWidget::applyToObject()
-{
-    saveToObject();
-    if (m_event)
-        m_event->setConfigured(true);
 }
 
 void DP_AUX_TrigObjWidget::saveToObject()

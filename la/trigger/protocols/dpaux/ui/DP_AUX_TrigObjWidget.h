@@ -9,7 +9,7 @@
 // The address list keeps the chosen address, not the item: an address the
 // new list does not hold is kept as "Customize" with its text.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QList>
 #include <QWidget>
@@ -28,24 +28,19 @@ namespace Ui {
 class DP_AUX_TrigObjWidget;
 }
 
-class DP_AUX_TrigObjWidget : public QWidget, public cTrigObjEditor
+class DP_AUX_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit DP_AUX_TrigObjWidget(DP_AUX_TrigObj* event, QWidget* parent = nullptr);
     ~DP_AUX_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
     // At least the room of the fullest form, whatever the current choice shows.
     QSize sizeHint() const override { return m_fullHint.expandedTo(QWidget::sizeHint()); }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override;
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
 
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     // Rebuilds the address list for a version row (0..17; others as 0) when
     // it differs from the current one.
     void setAddressListVersion(int v);

@@ -8,22 +8,20 @@
 using namespace DpAuxTrig;
 
 DP_AUX_Trigger::DP_AUX_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::DP_AUX_Trigger), m_channels(channels)
+    : ProtocolTrigDialog(record, LaTrigDPAUX, parent), ui(new Ui::DP_AUX_Trigger), m_channels(channels)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new DP_AUX_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new DP_AUX_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    ui->spAuxCh->setRange(0, qMax(1, channels) - 1);
+    auto* clause = makeEditors<DP_AUX_ClauseStruct, DP_AUX_TrigObjWidget>(new DP_AUX_ClauseStruct(record), kEvents);
+    boundChannels({ui->spAuxCh}, channels);
+    // kHz; HalfBitRateOfText takes from half a hertz up to 2^32 - 1 Hz half-bit rate.
+    m_fieldCheck->addNumber(ui->leDatRate, 0.0005, 4294967295.0 / 2000.0, tr("Data Rate"));
     {
         const QSignalBlocker block(ui->cbDpVer);
         for (int v = 0; v < DpcdVersionCount(); ++v)
             ui->cbDpVer->addItem(DpcdVersionName(v));
     }
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
+    setUpProgramEditor(ui->clauseHost, kEvents);
     transferUi(false);
     if (!clause->fRecordValid) {
         on_bnDefault_clicked();
@@ -37,36 +35,14 @@ DP_AUX_Trigger::~DP_AUX_Trigger() = default;
 
 DP_AUX_ClauseStruct* DP_AUX_Trigger::dpauxClause() const { return static_cast<DP_AUX_ClauseStruct*>(clause()); }
 
-DP_AUX_TrigObjWidget* DP_AUX_Trigger::eventEditor(int i) const
-{
-    DP_AUX_ClauseStruct* c = dpauxClause();
-    DP_AUX_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<DP_AUX_TrigObjWidget*>(e->editor()) : nullptr;
-}
+DP_AUX_TrigObjWidget* DP_AUX_Trigger::eventEditor(int i) const { return eventEditorAs<DP_AUX_TrigObjWidget>(i); }
 
-int DP_AUX_Trigger::fwBufferLength() { return kBufferLength; }
-
-quint8* DP_AUX_Trigger::buildFwBuffer()
-{
-    if (!m_record)
-        return nullptr;
-    FwTrigBuffer buffer;
-    if (!buildDpAuxTrigFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
-}
+quint8* DP_AUX_Trigger::buildFwBuffer() { return buildFromRecord(buildDpAuxTrigFwBuffer); }
 
 bool DP_AUX_Trigger::usesProtocolPort()
 {
     const DP_AUX_ClauseStruct* c = dpauxClause();
     return c && c->fProtocolPort;
-}
-
-QStringList* DP_AUX_Trigger::portSignalNames(QStringList* out)
-{
-    if (out)
-        *out = QStringList{QStringLiteral("DP Aux")};
-    return out;
 }
 
 void DP_AUX_Trigger::familyDefaults(TRIG_RECORD* record, bool protocolPort)
@@ -144,15 +120,12 @@ void DP_AUX_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void DP_AUX_Trigger::on_bnOK_clicked()
+QString DP_AUX_Trigger::familyProblem()
 {
     if (DP_AUX_ClauseStruct* c = dpauxClause())
         c->fRecordValid = true;
-    rebuildProgramFromObjects();
-    accept();
+    return QString();
 }
-
-void DP_AUX_Trigger::on_bnCancel_clicked() { reject(); }
 
 void DP_AUX_Trigger::on_raAuxPort_clicked() { updatePortControls(); }
 

@@ -4,9 +4,11 @@
 // DPCD address-list version of the event editors, the simple triggers (start
 // and end of source and sink frames, a request without reply) and the
 // program of up to eight AUX request or reply patterns with counters and
-// timers. It works on a copy of the record; OK writes the copy back.
+// timers. It works on a copy of the record; OK writes the copy back, and is
+// refused with a message while the data rate is not a number, an event's box
+// cannot be read or the instrument could not be sent the record.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -17,7 +19,7 @@ namespace Ui {
 class DP_AUX_Trigger;
 }
 
-class DP_AUX_Trigger : public VirtualClauseTrig_UI
+class DP_AUX_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:
@@ -25,11 +27,8 @@ public:
     DP_AUX_Trigger(TRIG_RECORD* record, int unused, int channels, QWidget* parent = nullptr);
     ~DP_AUX_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 15; }
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int unused, bool protocolPort,
                                  const void* extra, int extraSize) override;
     void setPortAvailable(bool available);
@@ -39,8 +38,6 @@ public:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_raAuxPort_clicked();
     void on_raLaPort_clicked();
     void on_cbDpVer_currentIndexChanged(int index);
@@ -48,6 +45,8 @@ public slots:
 protected:
     void transferFamilyWidgets(bool toClause) override;
     void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
+    // The record counts as saved through the dialog from OK on.
+    QString familyProblem() override;
 
 private:
     void updatePortControls();

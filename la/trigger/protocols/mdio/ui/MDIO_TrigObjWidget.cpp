@@ -29,7 +29,7 @@ Labels labelsOf(int op, bool phy)
 } // namespace
 
 MDIO_TrigObjWidget::MDIO_TrigObjWidget(MDIO_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::MDIO_TrigObjWidget), m_event(event)
+    : TrigEventEditor(event, false, parent), ui(new Ui::MDIO_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -38,6 +38,11 @@ MDIO_TrigObjWidget::MDIO_TrigObjWidget(MDIO_TrigObj* event, QWidget* parent)
         ui->cbPhyAdrRange->addItem(QLatin1String(t));
         ui->cbRegAdrRange->addItem(QLatin1String(t));
     }
+    addValueBox(ui->edPhyAdr1, 5, tr("PHY address"));
+    addValueBox(ui->edPhyAdr2, 5, tr("PHY address (second)"));
+    addValueBox(ui->edRegAdr1, 5, tr("Register address"));
+    addValueBox(ui->edRegAdr2, 5, tr("Register address (second)"));
+    addValueBox(ui->edData_Value1, 16, tr("Data"));
     ui->lbTA->hide();
     ui->edTAValue->hide();
     ui->edTAValue->setEnabled(false);

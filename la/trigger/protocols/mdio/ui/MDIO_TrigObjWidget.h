@@ -3,8 +3,9 @@
 // clause-45 frames), the PHY and register addresses with their operators
 // ("=", "!=", ">=", "<=", "In Range", "Not In Range"; a combo position is
 // the record's operator index) and the 16-bit data pattern. It changes only its event; the event writes the record.
+// A box that cannot be read keeps OK from taking the program.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/mdio/MdioClause.h"
 
 #include <QWidget>
@@ -18,22 +19,16 @@ namespace Ui {
 class MDIO_TrigObjWidget;
 }
 
-class MDIO_TrigObjWidget : public QWidget, public cTrigObjEditor
+class MDIO_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit MDIO_TrigObjWidget(MDIO_TrigObj* event, QWidget* parent = nullptr);
     ~MDIO_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void updateRangeFields();
 
     QComboBox* stBox() const;

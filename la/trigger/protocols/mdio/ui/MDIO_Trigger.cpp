@@ -8,54 +8,29 @@
 using namespace MdioTrig;
 
 MDIO_Trigger::MDIO_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::MDIO_Trigger)
+    : ProtocolTrigDialog(record, LaTrigMDIO, parent), ui(new Ui::MDIO_Trigger)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new MDIO_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new MDIO_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    // The 16-bit channel masks carry channels 0 to 15 only.
-    const int last = qBound(1, channelCount, 16) - 1;
-    ui->spMDC->setRange(0, last);
-    ui->spMDIO->setRange(0, last);
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
+    makeEditors<MDIO_ClauseStruct, MDIO_TrigObjWidget>(new MDIO_ClauseStruct(record), kEvents);
+    boundChannels({ui->spMDC, ui->spMDIO}, channelCount);
+    setUpProgramEditor(ui->clauseHost, kEvents);
     ui->spIdleBit->setRange(1, 128);
     ui->cbClockEdge->addItems({tr("Rising Edge"), tr("Falling Edge")});
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
-    setDefaultButton(ui->bnOK);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
 }
 
 MDIO_Trigger::~MDIO_Trigger() = default;
 
 MDIO_ClauseStruct* MDIO_Trigger::mdioClause() const { return static_cast<MDIO_ClauseStruct*>(clause()); }
 
-MDIO_TrigObjWidget* MDIO_Trigger::eventEditor(int i) const
-{
-    MDIO_ClauseStruct* c = mdioClause();
-    MDIO_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<MDIO_TrigObjWidget*>(e->editor()) : nullptr;
-}
+MDIO_TrigObjWidget* MDIO_Trigger::eventEditor(int i) const { return eventEditorAs<MDIO_TrigObjWidget>(i); }
 
 QSpinBox* MDIO_Trigger::mdcBox() const { return ui->spMDC; }
 QSpinBox* MDIO_Trigger::mdioBox() const { return ui->spMDIO; }
 QSpinBox* MDIO_Trigger::preambleBox() const { return ui->spIdleBit; }
 
-int MDIO_Trigger::fwBufferLength() { return kBufferLength; }
-
-quint8* MDIO_Trigger::buildFwBuffer()
-{
-    if (!m_record)
-        return nullptr;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
-}
+quint8* MDIO_Trigger::buildFwBuffer() { return buildFromRecord(BuildFwBuffer); }
 
 void MDIO_Trigger::familyDefaults(TRIG_RECORD* record, bool)
 {
@@ -98,11 +73,3 @@ void MDIO_Trigger::on_bnDefault_clicked()
         b->setChecked(false);
     resetProgram();
 }
-
-void MDIO_Trigger::on_bnOK_clicked()
-{
-    rebuildProgramFromObjects();
-    accept();
-}
-
-void MDIO_Trigger::on_bnCancel_clicked() { reject(); }

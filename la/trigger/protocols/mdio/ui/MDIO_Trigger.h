@@ -3,9 +3,10 @@
 // clock edge that latches data, the preamble length, the frame-level
 // triggers (start of frame, stop of frame, TA error) and the program of up
 // to eight frame events. It works on a copy of the record; OK writes the
-// copy back.
+// copy back, and is refused with a message while an event's box cannot be
+// read.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -17,14 +18,13 @@ namespace Ui {
 class MDIO_Trigger;
 }
 
-class MDIO_Trigger : public VirtualClauseTrig_UI
+class MDIO_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:
     MDIO_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent = nullptr);
     ~MDIO_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
 
     MDIO_ClauseStruct* mdioClause() const;
@@ -34,8 +34,6 @@ public:
     QSpinBox* preambleBox() const;
 
 public slots:
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_bnDefault_clicked();
 
 protected:

@@ -25,7 +25,7 @@ QString textOf(quint8 value, quint8 mask) { return TrigValueText::fromWord(value
 } // namespace
 
 XBaseT1S_TrigObjWidget::XBaseT1S_TrigObjWidget(XBaseT1S_TrigObj* owner, QWidget* parent)
-    : QWidget(parent), ui(new Ui::XBaseT1S_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_owner(owner)
+    : TrigEventEditor(owner, false, parent), ui(new Ui::XBaseT1S_TrigObjWidget), m_owner(owner)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -43,13 +43,20 @@ XBaseT1S_TrigObjWidget::XBaseT1S_TrigObjWidget(XBaseT1S_TrigObj* owner, QWidget*
         order << e;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    m_checker->removeAll();
-    for (QLineEdit* e : m_raw + m_ip + m_da + m_sa)
-        m_checker->addEdit(e, 8);
-    m_checker->addEdit(ui->in_ET1, 8);
-    m_checker->addEdit(ui->in_ET2, 8);
-    if (m_owner)
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, m_owner, &cTrigObj::on_EditValueErr);
+    // Named in the order invalidField reports them (the data group the type
+    // hides is not read).
+    struct Group {
+        const QList<QLineEdit*> boxes;
+        const char* name;
+    };
+    const Group groups[] = {{m_da, "Destination Address"},
+                            {m_sa, "Source Address"},
+                            {{ui->in_ET1, ui->in_ET2}, "Ethertype/Length"},
+                            {m_ip, "IPv4"},
+                            {m_raw, "Data"}};
+    for (const Group& g : groups)
+        for (int i = 0; i < g.boxes.size(); ++i)
+            addValueBox(g.boxes[i], 8, tr("%1 byte %2").arg(QLatin1String(g.name)).arg(i + 1));
     ui->cbOffset->setChecked(false);
     resetFields();
     hide();
@@ -141,28 +148,6 @@ void XBaseT1S_TrigObjWidget::resetFields()
     showDataType(RawData);
     relabelRaw(0);
     m_checker->checkAll();
-}
-
-QString XBaseT1S_TrigObjWidget::invalidField() const
-{
-    struct Group {
-        const QList<QLineEdit*>* boxes;
-        const char* name;
-    };
-    const QList<QLineEdit*> et = {ui->in_ET1, ui->in_ET2};
-    const bool ip = ui->cbDataType->currentIndex() == IPv4;
-    const Group groups[] = {{&m_da, "Destination Address"},
-                            {&m_sa, "Source Address"},
-                            {&et, "Ethertype/Length"},
-                            {ip ? &m_ip : &m_raw, ip ? "IPv4" : "Data"}};
-    for (const Group& g : groups)
-        for (int i = 0; i < g.boxes->size(); ++i)
-            if (!cEditValueChecker::validate(g.boxes->at(i)->text(), 8))
-                return tr("%1 byte %2: \"%3\" is not an 8-bit value")
-                    .arg(QLatin1String(g.name))
-                    .arg(i + 1)
-                    .arg(g.boxes->at(i)->text());
-    return QString();
 }
 
 void XBaseT1S_TrigObjWidget::showDataType(int index)

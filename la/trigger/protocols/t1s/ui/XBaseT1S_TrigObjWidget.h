@@ -3,9 +3,10 @@
 // bytes, the two EtherType/length bytes and eight data bytes, each a value
 // text that may leave bits open, the data as raw bytes at an offset or as an
 // IPv4 source and destination address. It changes only its event; the event
-// writes the record.
+// writes the record. A box in use whose text is not an 8-bit value is named
+// ("Destination Address byte 2", "IPv4 byte 5") as the editor's invalidField.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QList>
 #include <QString>
@@ -15,32 +16,21 @@
 
 class XBaseT1S_TrigObj;
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class XBaseT1S_TrigObjWidget;
 }
 
-class XBaseT1S_TrigObjWidget : public QWidget, public cTrigObjEditor
+class XBaseT1S_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit XBaseT1S_TrigObjWidget(XBaseT1S_TrigObj* owner, QWidget* parent = nullptr);
     ~XBaseT1S_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
-
-    // The name of the first box in use whose text is not an 8-bit value
-    // ("Destination Address byte 2", "IPv4 byte 5"); empty when there is none.
-    QString invalidField() const;
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
 
 private slots:
     void on_cbDataType_currentIndexChanged(int index);
@@ -51,7 +41,6 @@ private:
     void showDataType(int index);
     void relabelRaw(int offset);
     std::unique_ptr<Ui::XBaseT1S_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     XBaseT1S_TrigObj* m_owner;
     QList<QLineEdit*> m_da, m_sa, m_raw, m_ip;
 };

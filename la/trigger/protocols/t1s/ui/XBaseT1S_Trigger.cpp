@@ -8,23 +8,15 @@
 using namespace T1sTrig;
 
 XBaseT1S_Trigger::XBaseT1S_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::XBaseT1S_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, LaTrig10BaseT1S, parent), ui(new Ui::XBaseT1S_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new XBaseT1S_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new XBaseT1S_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    // The 16-bit channel mask carries channels 0 to 15 only.
-    ui->spData->setRange(0, qBound(1, channelCount, 16) - 1);
+    makeEditors<XBaseT1S_ClauseStruct, XBaseT1S_TrigObjWidget>(new XBaseT1S_ClauseStruct(record), kEvents);
+    boundChannels({ui->spData}, channelCount);
     ui->ckSILENCE->hide();
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 50, false);
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
-    setDefaultButton(ui->bnOK);
+    setUpProgramEditor(ui->clauseHost, kEvents, 50);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
 }
 
 XBaseT1S_Trigger::~XBaseT1S_Trigger() = default;
@@ -36,9 +28,7 @@ XBaseT1S_ClauseStruct* XBaseT1S_Trigger::t1sClause() const
 
 XBaseT1S_TrigObjWidget* XBaseT1S_Trigger::eventEditor(int i) const
 {
-    XBaseT1S_ClauseStruct* c = t1sClause();
-    XBaseT1S_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<XBaseT1S_TrigObjWidget*>(e->editor()) : nullptr;
+    return eventEditorAs<XBaseT1S_TrigObjWidget>(i);
 }
 
 QString XBaseT1S_Trigger::message() const { return ui->lbMessage->text(); }
@@ -54,8 +44,6 @@ void XBaseT1S_Trigger::setPortAvailable(bool available)
     ui->raAuxPort->setEnabled(false);
 }
 
-int XBaseT1S_Trigger::fwBufferLength() { return kBufferLength; }
-
 quint8* XBaseT1S_Trigger::buildFwBuffer()
 {
     if (!m_record)
@@ -63,10 +51,7 @@ quint8* XBaseT1S_Trigger::buildFwBuffer()
     alignas(8) TRIG_RECORD rec = *m_record;
     // The port flag of the clause decides the signal mask.
     rec.bytes()[Rec::PortFlag] = usesProtocolPort() ? 1 : 0;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(rec, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(BuildFwBuffer, &rec);
 }
 
 void XBaseT1S_Trigger::defaultRecord(TRIG_RECORD* record, bool protocolPort)
@@ -170,33 +155,9 @@ void XBaseT1S_Trigger::on_spPreambleUpper_valueChanged(int arg1)
     ui->spPreambleLower->setRange(1, arg1);
 }
 
-QString XBaseT1S_Trigger::problem() const
+QString XBaseT1S_Trigger::familyProblem()
 {
     if (!m_record || PeriodPs(m_record->u64SampleRate) == 0)
         return tr("10BASE-T1S trigger: the sample rate is 0, the reference positions cannot be converted");
-    const ClauseEditorModel* model = editorModel();
-    quint32 inProgram = 0;
-    for (int k = 0; model && k < kClauseStateButtons && model->button(k).inUse; ++k)
-        inProgram |= model->button(k).eventMask();
-    for (int i = 0; i < kEvents; ++i) {
-        const XBaseT1S_TrigObjWidget* ed = eventEditor(i);
-        if (!ed || !(inProgram & (1u << i)))
-            continue;
-        const QString field = ed->invalidField();
-        if (!field.isEmpty())
-            return tr("Event %1, %2.").arg(i + 1).arg(field);
-    }
     return QString();
 }
-
-void XBaseT1S_Trigger::on_bnOK_clicked()
-{
-    const QString p = problem();
-    ui->lbMessage->setText(p);
-    if (!p.isEmpty())
-        return;
-    rebuildProgramFromObjects();
-    accept();
-}
-
-void XBaseT1S_Trigger::on_bnCancel_clicked() { reject(); }

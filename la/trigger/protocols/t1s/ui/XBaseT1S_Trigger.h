@@ -3,11 +3,12 @@
 // from (the instrument's 10BASE-T1S port or one LA channel), the preamble
 // count window and the decoder's two reference positions, the simple
 // conditions and the program of up to eight frame events. OK writes the
-// record; a sample rate of 0 (no conversion of the positions possible) or an
-// event of the program with a box that is not an 8-bit value is refused with
-// a message and OK leaves the dialog open.
+// record; a sample rate of 0 (no conversion of the positions possible), an
+// event of the program with a box that is not an 8-bit value or a record the
+// instrument could not be sent is refused with a message and OK leaves the
+// dialog open.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -19,18 +20,16 @@ namespace Ui {
 class XBaseT1S_Trigger;
 }
 
-class XBaseT1S_Trigger : public VirtualClauseTrig_UI
+class XBaseT1S_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:
     XBaseT1S_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent = nullptr);
     ~XBaseT1S_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     void defaultRecord(TRIG_RECORD* record, bool protocolPort) override;
     bool usesProtocolPort() override;
-    int firstMappedChannel() override { return 15; }
     void setPortAvailable(bool available);
 
     XBaseT1S_ClauseStruct* t1sClause() const;
@@ -39,18 +38,16 @@ public:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_raAuxPort_clicked(bool checked);
     void on_raLAPort_clicked(bool checked);
     void on_spPreambleUpper_valueChanged(int arg1);
 
 protected:
     void transferFamilyWidgets(bool toClause) override;
+    QString familyProblem() override;
 
 private:
     QList<QCheckBox*> simpleBoxes() const;
-    QString problem() const;
     std::unique_ptr<Ui::XBaseT1S_Trigger> ui;
     int m_channels;
 };

@@ -105,6 +105,9 @@ TEST(TriggerRefusals, AnUnreadableBoxKeepsTheDialogOpenNamesAndMarksIt)
         {LaTrigBissC, true, "leIDS", "zz", "IDS: \"zz\"", "", 0},
         {LaTrigBissC, false, "leBitLength", "abc", "Serial data length: \"abc\" is not a whole number", "", 0},
         {LaTrigDALI, false, "leDatRate", "abc", "Data Rate: \"abc\" is not a number", "", 0},
+        {LaTrigMDIO, true, "edRegAdr1", "zz", "Register address: \"zz\"", "", 0},
+        {LaTrigMDIO, true, "edData_Value1", "1g", "Data: \"1g\"", "", 0},
+        {LaTrigDPAUX, false, "leDatRate", "abc", "Data Rate: \"abc\" is not a number", "", 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(laTrigFamily(r.type) ? laTrigFamily(r.type)->name : "?") + " " + r.box);
@@ -195,6 +198,38 @@ TEST(TriggerRefusals, ChannelBoxesOfferTheSixteenChannelsTheMasksName)
         EXPECT_EQ(dlg->findChild<QSpinBox*>(QLatin1String(name))->maximum(), 15) << name;
 }
 
+// A record the family cannot send, set up in its dialog: OK is refused with
+// the family's reason, where the dialog took it and the capture controller
+// later failed to build it without a word.
+TEST(TriggerRefusals, TheFamilysReasonReachesTheUserAtOK)
+{
+    struct Row {
+        qint32 type;
+        const char* box;
+        const char* text;
+        const char* says;
+    } rows[] = {
+        // 1 kHz at 200 MHz: 100000 samples a half bit, beyond the 16-bit count.
+        {LaTrigDPAUX, "leDatRate", "1", "the data rate is too low for the sample rate"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.says);
+        const Responder responder;
+        auto rec = freshRecord(r.type);
+        auto dlg = dialogOf(rec.get());
+        ASSERT_TRUE(dlg);
+        const QByteArray before = bytesOf(*rec);
+        auto* box = dlg->findChild<QLineEdit*>(QLatin1String(r.box));
+        ASSERT_TRUE(box);
+        box->setText(QString::fromLatin1(r.text));
+        auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("bnOK"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_NE(dlg->result(), QDialog::Accepted);
+        EXPECT_TRUE(refusalOf(dlg.get()).contains(QLatin1String(r.says))) << refusalOf(dlg.get()).toStdString();
+        EXPECT_EQ(bytesOf(*rec), before) << "the record stays as it came";
+    }
+}
+
 // A record the family cannot send, set up unseen (as the remote commands and
 // the quick setup do): the family's reason is the refusal, where the
 // controller took the failed build for a cancel and said nothing.
@@ -232,7 +267,8 @@ TEST(TriggerRefusals, TheFamilysReasonReachesTheCapturesRefusal)
 TEST(TriggerDialogLayout, TheEventPanelAndTheAdvancedPanelAreInView)
 {
     for (qint32 type : {LaTrigUART, LaTrigSPI, LaTrigCAN, LaTrigModbus, LaTrigI2C, LaTrigDALI, LaTrigUSBPD,
-                        LaTrigBissC, LaTrigLIN, LaTrigSENT, LaTrigPROFIBUS, LaTrigUSB11, LaTrigI3C}) {
+                        LaTrigBissC, LaTrigLIN, LaTrigSENT, LaTrigPROFIBUS, LaTrigUSB11, LaTrigI3C, LaTrigHIDoverI2C,
+                        LaTrigSMBus, LaTrigPMBus, LaTrigMDIO, LaTrigDPAUX}) {
         SCOPED_TRACE(laTrigFamily(type) ? laTrigFamily(type)->name : "?");
         auto rec = freshRecord(type);
         auto dlg = dialogOf(rec.get(), 16);

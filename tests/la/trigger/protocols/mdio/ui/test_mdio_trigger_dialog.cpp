@@ -234,8 +234,9 @@ TEST(MDIOTriggerDialog, TypedEventsGiveThePackersBytes)
           {2, 2, 4, "2h", "8h", 5, "3h", "10h", "0000000000001010b"},
           {0, 3, 5, "1", "30", 4, "0", "31", "255"},
           {2, 4, 1, "1Xh", "", 0, "17", "", "XXXXh"}}},
-        {"empty and unreadable texts are open", 2, 9, false, 5, {},
-         {{0, 0, 0, "", "", 4, "zz", "1g", ""}}},
+        // (A text that cannot be read keeps OK from taking the program: the
+        // trigger refusals' table.)
+        {"empty texts are open", 2, 9, false, 5, {}, {{0, 0, 0, "", "", 4, "", "", ""}}},
     };
     QJsonArray json;
     for (const DialogCase& c : cases)
