@@ -7,6 +7,8 @@
 
 #include "ui_cBissCSetDlg.h"
 
+#include <QPalette>
+
 namespace pa::modules::bissc {
 
 namespace P = BissCParamField;
@@ -29,7 +31,42 @@ cBissCSetDlg::cBissCSetDlg(cBissCParam *param, QWidget *parent) : cCommonSetDlg(
     ui->m_ThresGridLayout->addWidget(m_thresholdPanel);
     m_thresholdPanel->setPanelEnabled(!m_param->PortFlag());
     m_thresholdPanel->setThreshold(PAGetLE<quint16>(b, PAParam::ProbeThreshold));
+    // While it is typed in, the length is red whenever it cannot be read.
+    connect(ui->m_EtBitLength, &QPlainTextEdit::textChanged, this,
+            [this] { markLength(!lengthProblem().isEmpty(), false); });
     WatchChildWidgets(this);
+}
+
+QString cBissCSetDlg::lengthProblem() const
+{
+    const QString text = ui->m_EtBitLength->toPlainText().trimmed();
+    bool ok = false;
+    const int length = text.toInt(&ok, 10);
+    if (ok && length >= 0 && length <= kMaxLength)
+        return QString();
+    return tr("Serial data length (bits): \"%1\" is not a whole number from 0 to %2").arg(text).arg(kMaxLength);
+}
+
+QString cBissCSetDlg::invalidField()
+{
+    QString why = cCommonSetDlg::invalidField();
+    if (!why.isEmpty())
+        return why;
+    why = lengthProblem();
+    markLength(!why.isEmpty(), true);
+    return why;
+}
+
+void cBissCSetDlg::markLength(bool bad, bool focus)
+{
+    QPlainTextEdit *box = ui->m_EtBitLength;
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Text, bad ? QColor(255, 0, 0) : QPalette().color(QPalette::Text));
+    box->setPalette(pal);
+    if (bad && focus) {
+        box->setFocus();
+        box->selectAll();
+    }
 }
 
 void cBissCSetDlg::SettingOK()

@@ -16,11 +16,20 @@ class cBissCSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cBissCSetDlg>
 public:
     explicit cBissCSetDlg(cBissCParam *param, QWidget *parent = nullptr);
 
+    // Besides the base's boxes: a serial data length that is not a whole
+    // number from 0 to 255.
+    QString invalidField() override;
+
 public slots:
     void SettingOK() override;
     void SettingDefault() override;
 
 private:
+    static constexpr int kMaxLength = 255;
+    QString lengthProblem() const;
+    // The length box red (or not), with the focus at a refusal.
+    void markLength(bool bad, bool focus);
+
     cBissCParam *m_param;   // the module's, borrowed
 };
 

@@ -2,6 +2,7 @@
 
 #include "pa/modules/ltpi/LTPIModule.h"
 #include "platform/Desktop.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
@@ -23,20 +24,45 @@ const int kBauds[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600}
 
 } // namespace
 
-int ltpiParsePatternText(const QString &text, quint8 *bytes)
+int ltpiParsePatternText(const QString &text, quint8 *bytes, QString *bad)
 {
     int n = 0;
-    for (QString part : text.simplified().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+    static const QRegularExpression byte(QStringLiteral("^(0[xX])?[0-9A-Fa-f]{1,2}$"));
+    for (const QString &part : text.simplified().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+        if (!byte.match(part).hasMatch()) {
+            if (bad && bad->isEmpty())
+                *bad = part;
+            continue;
+        }
         if (n >= 16)
             break;
-        if (part.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            part = part.mid(2);
-        bool ok = false;
-        const uint v = part.toUInt(&ok, 16);
-        if (ok)
-            bytes[n++] = quint8(v & 0xFF);
+        const bool prefixed = part.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && part.size() > 2;
+        bytes[n++] = quint8(part.mid(prefixed ? 2 : 0).toUInt(nullptr, 16));
     }
     return n;
+}
+
+QString LTPISetDlg::invalidField()
+{
+    QString why = cCommonSetDlg::invalidField();
+    if (!why.isEmpty())
+        return why;
+    why = patternProblem();
+    markField(ui->lePattern, !why.isEmpty(), true);
+    return why;
+}
+
+QString LTPISetDlg::patternProblem() const
+{
+    quint8 bytes[16];
+    QString bad;
+    const QString text = ui->lePattern->text();
+    const int n = ltpiParsePatternText(text, bytes, &bad);
+    if (!bad.isEmpty())
+        return tr("Byte 1-15 (hex): \"%1\" is not a hexadecimal byte (00 to FF)").arg(bad);
+    if (n > 15)
+        return tr("Byte 1-15 (hex): \"%1\" holds more than 15 bytes").arg(text.simplified());
+    return QString();
 }
 
 LTPISetDlg::LTPISetDlg(cLTPIParam *param, QWidget *parent) : cCommonSetDlg(parent), m_param(param)
@@ -61,6 +87,8 @@ LTPISetDlg::LTPISetDlg(cLTPIParam *param, QWidget *parent) : cCommonSetDlg(paren
     connect(ui->cbLatchMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LTPISetDlg::OnLatchModeChanged);
     connect(ui->pbVendorOpen, &QPushButton::clicked, this, &LTPISetDlg::OnVendorOpen);
     connect(ui->pbVendorReload, &QPushButton::clicked, this, &LTPISetDlg::OnVendorReload);
+    // While it is typed in, the pattern is red whenever it cannot be read.
+    connect(ui->lePattern, &QLineEdit::textChanged, this, [this] { markField(ui->lePattern, !patternProblem().isEmpty()); });
     loadValues();
     WatchChildWidgets(this);
 }

@@ -19,6 +19,10 @@ class LTPISetDlg : public cCommonSetDlg, public PAModuleForm<Ui::LTPISetDlg>
 public:
     explicit LTPISetDlg(cLTPIParam *param, QWidget *parent = nullptr);
 
+    // Besides the base's boxes: a pattern byte that is not hexadecimal (or
+    // more than 15 of them).
+    QString invalidField() override;
+
 public slots:
     void SettingOK() override;
     void SettingDefault() override;
@@ -30,11 +34,14 @@ public slots:
 
 private:
     void loadValues();
+    QString patternProblem() const;
     cLTPIParam *m_param;   // the module's, borrowed
     bool m_filling = false;
 };
 
-// The pattern text parsed into at most 16 bytes (answered: their count).
-int ltpiParsePatternText(const QString &text, quint8 *bytes);
+// The pattern text parsed into at most 16 bytes (answered: their count):
+// hexadecimal bytes ("3C", "0x3c") apart by blanks or commas. A part that is
+// not one is passed over; `bad` (when given and empty) takes the first.
+int ltpiParsePatternText(const QString &text, quint8 *bytes, QString *bad = nullptr);
 
 } // namespace pa::modules::ltpi

@@ -182,7 +182,10 @@ TEST(BissCSetDlg, FormToSettings)
     EXPECT_EQ(fw[113], 24);
     delete[] fw;
 
+    EXPECT_EQ(dlg.invalidField(), QString());
     child<QPlainTextEdit>(&dlg, "m_EtBitLength")->setPlainText("twelve");
+    // The protocol dialog refuses this at OK (the page test); read, it is 0.
+    EXPECT_EQ(dlg.invalidField(), "Serial data length (bits): \"twelve\" is not a whole number from 0 to 255");
     dlg.SettingOK();
     EXPECT_EQ(m.param()->DataLength(), 0);
     dlg.SettingDefault();

@@ -104,7 +104,8 @@ TEST(LtpiSetDlg, FormIntoTheRecord)
     child<QCheckBox>(ui, "ckTrigData")->setChecked(true);
     child<QComboBox>(ui, "cbPatternLane")->setCurrentIndex(0);
     child<QComboBox>(ui, "cbPatternByte0")->setCurrentIndex(2);
-    child<QLineEdit>(ui, "lePattern")->setText(QStringLiteral("0x3c, 01,zz 7"));
+    child<QLineEdit>(ui, "lePattern")->setText(QStringLiteral("0x3c, 01, 7"));
+    EXPECT_EQ(dlg->invalidField(), QString());
     keepShot(dlg.get(), QStringLiteral("ltpi-settings-auto"));
     dlg->SettingOK();
     cLTPIParam *p = m.param();
@@ -168,6 +169,11 @@ TEST(LtpiSetDlg, PatternText)
     quint8 b[16];
     EXPECT_EQ(ltpiParsePatternText(QStringLiteral("FC 0x3c,01, zz 7"), b), 4);
     EXPECT_EQ(b[1], 0x3C);
+    // What is not a byte is passed over and named.
+    QString bad;
+    EXPECT_EQ(ltpiParsePatternText(QStringLiteral("0x3c 1FF 0x zz 7"), b, &bad), 2);
+    EXPECT_EQ(bad, QStringLiteral("1FF"));
+    EXPECT_EQ(b[1], 0x07);
     QStringList seventeen;
     for (int i = 0; i < 17; ++i)
         seventeen << QString::number(i, 16);
