@@ -2,6 +2,7 @@
 
 #include "core/base/Helpers.h"
 #include "core/base/UserNotice.h"
+#include "widgets/BoxTextColor.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPalette>
 #include <QLocale>
 #include <QMessageBox>
@@ -172,16 +174,18 @@ void wheelOnlyWhenFocused(QWidget *editor)
     editor->installEventFilter(filter);
 }
 
-void markField(QLineEdit *box, bool bad, bool focus)
+void markField(QWidget *box, bool bad, bool focus)
 {
     if (!box)
         return;
-    QPalette p = box->palette();
-    p.setColor(QPalette::Text, bad ? QColor(255, 0, 0) : QPalette().color(QPalette::Text));
-    box->setPalette(p);
+    // Through the box's own sheet: the window's sheet names the boxes' text colour.
+    setBoxTextColor(box, bad ? QColor(255, 0, 0) : QColor(0, 0, 0));
     if (bad && focus) {
         box->setFocus();
-        box->selectAll();
+        if (auto *line = qobject_cast<QLineEdit *>(box))
+            line->selectAll();
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(box))
+            text->selectAll();
     }
 }
 

@@ -38,7 +38,7 @@ void clearLayout(QLayout *layout);
 
 // Marks a box whose text cannot be read (its text red) or unmarks it;
 // `focus` also puts the cursor in it with its text selected.
-void markField(QLineEdit *box, bool bad, bool focus = false);
+void markField(QWidget *box, bool bad, bool focus = false);
 // A whole number of min..max in a box: the value, or false with the box
 // marked (and focused).
 bool readWholeField(QLineEdit *box, qint64 min, qint64 max, qint64 *value);

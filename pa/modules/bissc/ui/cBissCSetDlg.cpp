@@ -2,12 +2,11 @@
 
 #include "pa/modules/bissc/BissCModule.h"
 #include "pa/modules/common/ui/StorePortChoice.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
 #include "ui_cBissCSetDlg.h"
-
-#include <QPalette>
 
 namespace pa::modules::bissc {
 
@@ -33,7 +32,7 @@ cBissCSetDlg::cBissCSetDlg(cBissCParam *param, QWidget *parent) : cCommonSetDlg(
     m_thresholdPanel->setThreshold(PAGetLE<quint16>(b, PAParam::ProbeThreshold));
     // While it is typed in, the length is red whenever it cannot be read.
     connect(ui->m_EtBitLength, &QPlainTextEdit::textChanged, this,
-            [this] { markLength(!lengthProblem().isEmpty(), false); });
+            [this] { markField(ui->m_EtBitLength, !lengthProblem().isEmpty()); });
     WatchChildWidgets(this);
 }
 
@@ -53,20 +52,8 @@ QString cBissCSetDlg::invalidField()
     if (!why.isEmpty())
         return why;
     why = lengthProblem();
-    markLength(!why.isEmpty(), true);
+    markField(ui->m_EtBitLength, !why.isEmpty(), true);
     return why;
-}
-
-void cBissCSetDlg::markLength(bool bad, bool focus)
-{
-    QPlainTextEdit *box = ui->m_EtBitLength;
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Text, bad ? QColor(255, 0, 0) : QPalette().color(QPalette::Text));
-    box->setPalette(pal);
-    if (bad && focus) {
-        box->setFocus();
-        box->selectAll();
-    }
 }
 
 void cBissCSetDlg::SettingOK()

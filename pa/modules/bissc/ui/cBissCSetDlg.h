@@ -27,8 +27,6 @@ public slots:
 private:
     static constexpr int kMaxLength = 255;
     QString lengthProblem() const;
-    // The length box red (or not), with the focus at a refusal.
-    void markLength(bool bad, bool focus);
 
     cBissCParam *m_param;   // the module's, borrowed
 };
