@@ -131,25 +131,6 @@ qint64 findEntry(const WFM_LIST &store, qint64 n, quint64 t0, quint64 t1, qint64
 
 namespace {
 
-// The longest run from `first` (at most `max` elements) whose elements lie one
-// after the other in memory.
-template <typename T>
-qint64 contiguousRun(kVListBase<T> *list, quint64 first, qint64 max, qint64 elementSize)
-{
-    const T *p0 = list->DataAt(first);
-    if (list->DataAt(first + quint64(max * elementSize) - 1) == p0 + (max * elementSize - 1))
-        return max;
-    qint64 lo = 1, hi = max - 1;   // lo elements are contiguous, hi + 1 are not
-    while (lo < hi) {
-        const qint64 mid = (lo + hi + 1) / 2;
-        if (list->DataAt(first + quint64(mid * elementSize) - 1) == p0 + (mid * elementSize - 1))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
-}
-
 // Makes entry i (below n) part of the job's window.
 inline void windowAt(LaDecodeJob &job, const WFM_LIST &s, qint64 n, qint64 i)
 {
@@ -157,8 +138,9 @@ inline void windowAt(LaDecodeJob &job, const WFM_LIST &s, qint64 n, qint64 i)
         return;
     const qint64 bytes = s.u16SampleBytes;
     qint64 len = qMin<qint64>(4096, n - i);
-    len = contiguousRun(s.pTimeList, quint64(i), len, 1);
-    len = contiguousRun(s.pDataList, quint64(i) * quint64(bytes), len, bytes);
+    len = contiguousListRun(s.pTimeList, i, len);
+    // Entries never straddle a chunk: the byte run ends on an entry.
+    len = qMax<qint64>(1, contiguousListRun(s.pDataList, i * bytes, len * bytes) / bytes);
     job.winFirst = i;
     job.winEnd = i + len;
     job.winTimes = s.pTimeList->DataAt(quint64(i));
@@ -195,7 +177,9 @@ inline quint64 firstBytes(const quint8 *p, int bytes)
 
 namespace {
 
-// nextChangeOn over the job's window (which it moves along).
+// The first entry after `from` (below n) whose state differs from entry
+// `from`'s on `mask` (the first 8 state bytes); n when none does. Reads
+// through the job's window, which it moves along.
 qint64 nextChangeIn(LaDecodeJob &job, const WFM_LIST &store, qint64 n, qint64 from, quint64 mask)
 {
     const int bytes = store.u16SampleBytes;
@@ -226,12 +210,6 @@ qint64 nextChangeIn(LaDecodeJob &job, const WFM_LIST &store, qint64 n, qint64 fr
 }
 
 } // namespace
-
-qint64 nextChangeOn(const WFM_LIST &store, qint64 n, qint64 from, quint64 mask)
-{
-    LaDecodeJob scratch;
-    return nextChangeIn(scratch, store, n, from, mask);
-}
 
 quint64 decoderChannelMask(const LaDecoderContext &ctx, int inputs)
 {

@@ -115,9 +115,6 @@ uint8_t noData();
 uint8_t streamOutput(const void *data, int32_t length);
 // The shared search: the entry valid at a time window [t0, t1], from a hint.
 qint64 findEntry(const WFM_LIST &store, qint64 n, quint64 t0, quint64 t1, qint64 hint);
-// The first entry after `from` (below n) whose state differs from entry `from`'s
-// on `mask` (the first 8 state bytes); n when none does.
-qint64 nextChangeOn(const WFM_LIST &store, qint64 n, qint64 from, quint64 mask);
 // The channels a decoder reads: its inputs' channel numbers (and the second
 // device slot's copies); 0 when one lies outside the first 64 channels.
 quint64 decoderChannelMask(const LaDecoderContext &ctx, int inputs);

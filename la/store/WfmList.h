@@ -70,35 +70,39 @@ struct WFM_LIST {
     void forEachStateRun(qint64 first, qint64 n, const std::function<void(const quint8 *, qint64)> &fn) const;
 };
 
+// The length of the longest run of elements from `first` (at most n > 0) that
+// lie one after the other in memory in a chunked list.
+template <typename T>
+qint64 contiguousListRun(kVListBase<T> *list, qint64 first, qint64 n)
+{
+    // A run never spans more than two chunks when it is at most one chunk long,
+    // so equal end pointers prove that it is one contiguous piece.
+    const T *p0 = list->DataAt(quint64(first));
+    if (list->DataAt(quint64(first + n - 1)) == p0 + (n - 1))
+        return n;
+    // The run crosses a chunk boundary: find the contiguous prefix.
+    qint64 lo = 1, hi = n - 1;   // prefix of length lo is contiguous; hi is not
+    while (lo < hi) {
+        const qint64 mid = (lo + hi + 1) / 2;
+        if (list->DataAt(quint64(first + mid - 1)) == p0 + (mid - 1))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 // Calls fn(pointer, count) for runs of consecutive elements [first, first + n) of
 // a chunked list, each run contiguous in memory.
 template <typename T, typename Fn>
 void forEachListRun(kVListBase<T> *list, qint64 first, qint64 n, Fn &&fn)
 {
-    // A run never spans more than two chunks when it is at most one chunk long,
-    // so equal end pointers prove that it is one contiguous piece.
     constexpr qint64 kRun = 1 << 16;
     qint64 i = first;
     const qint64 end = first + n;
     while (i < end) {
-        qint64 len = qMin(kRun, end - i);
-        const T *p0 = list->DataAt(quint64(i));
-        const T *pLast = list->DataAt(quint64(i + len - 1));
-        if (pLast == p0 + (len - 1)) {
-            fn(p0, len);
-            i += len;
-            continue;
-        }
-        // The run crosses a chunk boundary: find the contiguous prefix.
-        qint64 lo = 1, hi = len - 1;   // prefix of length lo is contiguous; hi is not
-        while (lo < hi) {
-            qint64 mid = (lo + hi + 1) / 2;
-            if (list->DataAt(quint64(i + mid - 1)) == p0 + (mid - 1))
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        fn(p0, lo);
-        i += lo;
+        const qint64 len = contiguousListRun(list, i, qMin(kRun, end - i));
+        fn(list->DataAt(quint64(i)), len);
+        i += len;
     }
 }
