@@ -2,7 +2,7 @@
 // size: its default is also the smallest it allows) lays out whole: no
 // control overlaps another that is not its parent or child, none sticks out
 // of its parent (cut off), none is squeezed below the size its content needs
-// (a label's text, three quarters of another control's size), with the program's style and the
+// (a label's text, a button's text or icon, a check mark's height, three quarters of another control's size), with the program's style and the
 // font the desktop gives it (the X11 default, Sans Serif 9 pt). A control
 // whose size its form fixes is taken as it is. With PELLUCAST_TEST_SHOTS
 // each panel is kept as a picture for a look by eye.
@@ -18,8 +18,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -51,6 +53,17 @@ QString nameOf(const QWidget* w)
     return n;
 }
 
+// A widget of our own (the channel picture, the threshold bar) paints
+// what the user sees over all of its room, like a control.
+bool drawsItself(const QWidget* w)
+{
+    for (const QMetaObject* m = w->metaObject(); m; m = m->superClass())
+        if (QByteArray(m->className()).startsWith('Q'))
+            return m != &QWidget::staticMetaObject && m != &QFrame::staticMetaObject ? false
+                                                                                      : m != w->metaObject();
+    return false;
+}
+
 // The controls of a panel that the user sees.
 QList<QWidget*> controlsOf(QWidget* panel, QWidget* top)
 {
@@ -63,7 +76,7 @@ QList<QWidget*> controlsOf(QWidget* panel, QWidget* top)
             continue;
         if (label || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
             || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QGroupBox*>(w)
-            || qobject_cast<QSlider*>(w))
+            || qobject_cast<QSlider*>(w) || drawsItself(w))
             out << w;
     }
     return out;
@@ -77,6 +90,8 @@ bool related(const QWidget* a, const QWidget* b) { return a->isAncestorOf(b) || 
 QRect drawnRect(const QWidget* w, const QWidget* top)
 {
     QRect r(w->mapTo(top, QPoint()), w->size());
+    if (drawsItself(w) && w->layout())
+        r = r.marginsRemoved(w->layout()->contentsMargins());   // its layout keeps the margins empty
     const auto* label = qobject_cast<const QLabel*>(w);
     const auto* button = qobject_cast<const QAbstractButton*>(w);
     if ((label && !label->wordWrap()) || (button && button->text().isEmpty())) {
@@ -113,10 +128,15 @@ QStringList layoutFaults(QWidget* panel, QWidget* top)
             continue;   // the form fixes its size
         // A label shows its whole text; another control keeps three
         // quarters of what it asks for at least.
+        // A button keeps the whole width of its text or icon, a check box
+        // or radio button the height of its mark.
         const auto* label = qobject_cast<QLabel*>(w);
+        const auto* button = qobject_cast<QAbstractButton*>(w);
         const bool cut = label ? (!label->wordWrap() && w->width() < need.width() - 1)
                                      || w->height() < need.height() * 3 / 4
-                               : w->height() < need.height() * 3 / 4 || w->width() < need.width() * 3 / 4;
+                       : button ? w->width() < need.width() - 1
+                                      || w->height() < need.height() * (button->isCheckable() ? 1 : 3 / 4.0) - 1
+                                : w->height() < need.height() * 3 / 4 || w->width() < need.width() * 3 / 4;
         if (!qobject_cast<QGroupBox*>(w) && need.isValid() && cut)
             faults << QStringLiteral("%1 is squeezed to %2 x %3 (needs %4 x %5)")
                           .arg(nameOf(w))
