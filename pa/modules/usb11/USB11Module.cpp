@@ -101,15 +101,32 @@ qint32 cUSB11Param::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacit
 
 namespace {
 enum Child { ChildFrame = 0, ChildFrameNumber, ChildAddress, ChildEndpoint, ChildCrc5, ChildData, ChildCrc16 };
+enum ChildMask : quint8 {
+    MaskFrame = 1 << ChildFrame, MaskFrameNumber = 1 << ChildFrameNumber, MaskAddress = 1 << ChildAddress,
+    MaskEndpoint = 1 << ChildEndpoint, MaskCrc5 = 1 << ChildCrc5, MaskData = 1 << ChildData, MaskCrc16 = 1 << ChildCrc16
+};
 
-void countChild(PTC_STAT_LIST &children, int k, qint32 v3, qint32 row)
+// The children a packet's end counts, by its PID byte.
+quint8 endedChildren(quint8 pid)
 {
-    if (k >= children.size())
-        return;
-    PTC_STAT &c = children[k];
-    c.v2 += 1;
-    c.v3 = v3;
-    c.rows.append(row);
+    switch (pid) {
+    case Usb11PidStall:
+    case Usb11PidPre:
+    case Usb11PidNack:
+    case Usb11PidAck:
+        return MaskFrame;
+    case Usb11PidSetup:
+    case Usb11PidIn:
+    case Usb11PidOut:
+        return MaskFrame | MaskAddress | MaskEndpoint | MaskCrc5;
+    case Usb11PidData0:
+    case Usb11PidData1:
+        return MaskFrame | MaskData | MaskCrc16;
+    case Usb11PidSof:
+        return MaskFrame | MaskFrameNumber | MaskCrc5;
+    default:
+        return 0;
+    }
 }
 } // namespace
 
@@ -127,26 +144,40 @@ void cUSB11Stat::ensureRoot()
         m_working.append(common::MakeStatItem(1, "USB1.1", 0, -1, -1));
 }
 
+void cUSB11Stat::clearCounts()
+{
+    m_counts.clear();
+    std::memset(m_nodeOfPid, 0, sizeof(m_nodeOfPid));
+    m_countsGeneration = m_treeGeneration;
+    m_node = -1;
+    m_packetBytes = 0;
+}
+
+void cUSB11Stat::followTree()
+{
+    if (m_countsGeneration != m_treeGeneration)
+        clearCounts();
+}
+
 void cUSB11Stat::ResetTree()
 {
     StatLock lock(this);
     FreeStatTree(m_working);
     ensureRoot();
-    m_node = -1;
-    m_packetBytes = 0;
+    clearCounts();
 }
 
 void cUSB11Stat::CountPid(quint8 pid, qint32 row)
 {
     StatLock lock(this);
-    ensureRoot();
-    int at = -1;
-    for (int i = 1; i < m_working.size(); ++i)
-        if (m_working.at(i).v1 == pid) {
-            at = i;
-            break;
-        }
-    if (at < 0) {
+    followTree();
+    if (m_working.isEmpty()) {
+        // The base emptied the tree: its nodes come anew.
+        clearCounts();
+        ensureRoot();
+    }
+    int at = m_nodeOfPid[pid];
+    if (at == 0) {
         const int index = Usb11PidIndex(pid);
         PTC_STAT node = common::MakeStatItem(2, nullptr, pid, 0, 0);
         if (index >= 0)
@@ -165,10 +196,12 @@ void cUSB11Stat::CountPid(quint8 pid, qint32 row)
         m_working.append(node);
         at = m_working.size() - 1;
         m_working[0].childCount = qint16(m_working.size() - 1);
+        m_nodeOfPid[pid] = qint16(at);
+        m_counts.resize(size_t(at));
     }
-    PTC_STAT &node = m_working[at];
-    node.v2 += 1;
-    node.rows.append(row);
+    NodeCounts &n = m_counts[size_t(at - 1)];
+    n.packets += 1;
+    n.rows.append(row);
     m_node = at;
     m_packetBytes = 0;
 }
@@ -176,53 +209,62 @@ void cUSB11Stat::CountPid(quint8 pid, qint32 row)
 void cUSB11Stat::CountBytes(int n)
 {
     StatLock lock(this);
-    if (m_node <= 0 || m_node >= m_working.size())
+    followTree();
+    if (m_node <= 0)
         return;
-    m_working[m_node].v3 += n;
+    m_counts[size_t(m_node - 1)].bytes += n;
     m_packetBytes += n;
 }
 
 void cUSB11Stat::CountPacket(quint8 pid, qint32 row)
 {
     StatLock lock(this);
-    if (m_node <= 0 || m_node >= m_working.size() || !m_working[m_node].subList)
+    followTree();
+    if (m_node <= 0 || !endedChildren(pid))
         return;
-    PTC_STAT &node = m_working[m_node];
-    PTC_STAT_LIST &c = *node.subList;
-    switch (pid) {
-    case Usb11PidStall:
-    case Usb11PidPre:
-    case Usb11PidNack:
-    case Usb11PidAck:
-        countChild(c, ChildFrame, c[ChildFrame].v3, row);
-        break;
-    case Usb11PidSetup:
-    case Usb11PidIn:
-    case Usb11PidOut:
-        countChild(c, ChildFrame, node.v3, row);
-        countChild(c, ChildAddress, 0, row);
-        countChild(c, ChildEndpoint, 0, row);
-        countChild(c, ChildCrc5, 0, row);
-        break;
-    case Usb11PidData0:
-    case Usb11PidData1:
-        countChild(c, ChildFrame, node.v3, row);
-        countChild(c, ChildData, c[ChildData].v3 + m_packetBytes, row);
-        countChild(c, ChildCrc16, c[ChildCrc16].v3 + 2, row);
-        break;
-    case Usb11PidSof:
-        countChild(c, ChildFrame, node.v3, row);
-        countChild(c, ChildFrameNumber, 0, row);
-        countChild(c, ChildCrc5, 0, row);
-        break;
-    default:
-        break;
+    NodeCounts &n = m_counts[size_t(m_node - 1)];
+    n.ended += 1;
+    n.frameBytes = n.bytes;
+    n.dataBytes += m_packetBytes;
+    n.endedRows.append(row);
+}
+
+void cUSB11Stat::Settle()
+{
+    followTree();
+    for (size_t k = 0; k < m_counts.size(); ++k) {
+        const int at = int(k) + 1;
+        if (at >= m_working.size())
+            break;
+        const NodeCounts &n = m_counts[k];
+        PTC_STAT &node = m_working[at];
+        node.v2 = n.packets;
+        node.v3 = n.bytes;
+        node.rows = n.rows;
+        if (!node.subList || node.subList->size() <= ChildCrc16)
+            continue;
+        const quint8 counted = endedChildren(quint8(node.v1));
+        PTC_STAT_LIST &c = *node.subList;
+        for (int i = 0; i <= ChildCrc16; ++i) {
+            if (!(counted & (1 << i)))
+                continue;
+            PTC_STAT &child = c[i];
+            child.v2 = n.ended;
+            child.rows = n.endedRows;
+            if (i == ChildData)
+                child.v3 = n.dataBytes;
+            else if (i == ChildCrc16)
+                child.v3 = 2 * n.ended;
+            else if (i == ChildFrame && counted != MaskFrame)
+                child.v3 = n.ended ? n.frameBytes : 0;
+        }
     }
 }
 
 PTC_STAT_LIST cUSB11Stat::Snapshot()
 {
     QMutexLocker lock(&m_mutex);
+    Settle();
     return m_working;
 }
 

@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace pa::modules::usb11 {
 
 constexpr qint32 USB11ProtocolId = 111;
@@ -87,8 +89,31 @@ public:
     void CountPacket(quint8 pid, qint32 row);
     PTC_STAT_LIST Snapshot();
 
+protected:
+    // Writes the counts kept beside the tree into its nodes.
+    void Settle() override;
+
 private:
+    // A PID node's counts, kept beside the tree (a packet touches these
+    // only) and written into the node and its children when the tree is
+    // read. Every child a packet's end counts gets the same row: the
+    // children share one row list.
+    struct NodeCounts {
+        qint32 packets = 0;      // the node's packets (v2),
+        qint32 bytes = 0;        // their bytes after the PID byte (v3),
+        PAStatRows rows;         // and their rows
+        qint32 ended = 0;        // the packets whose end was counted,
+        qint32 frameBytes = 0;   // the node's bytes at the last of them,
+        qint32 dataBytes = 0;    // the data bytes of their packets
+        PAStatRows endedRows;    // and their rows
+    };
     void ensureRoot();
+    // Drops the counts when the base emptied the tree.
+    void followTree();
+    void clearCounts();
+    std::vector<NodeCounts> m_counts;   // by node place - 1
+    qint16 m_nodeOfPid[256];             // the node place of each PID byte (0: none yet)
+    quint32 m_countsGeneration = 0;      // the tree generation the counts belong to
     int m_node = -1;        // the current PID node's place in the list
     qint32 m_packetBytes = 0;
 };

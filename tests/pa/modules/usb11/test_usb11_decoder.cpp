@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <vector>
 
 using namespace pa::modules::usb11;
@@ -424,6 +426,117 @@ TEST(USB11Statistics, NodesPerPidAndChildren)
     EXPECT_EQ(t[3].subList->at(5).v3, 5);   // Data bytes
     EXPECT_EQ(t[3].subList->at(6).v3, 2);   // CRC16 bytes
     EXPECT_EQ(t[3].subList->at(5).rows.at(0), 2);
+}
+
+// Random packets of every PID kind (and PID bytes that are none), some of
+// them cut off by the next packet's start, fed in random blocks while the
+// tree is read after each block, and once more with a reset of the tree
+// the page asks for between two packets: each node counts every packet of
+// its PID byte from the reset on, and its children every one that ended,
+// as a count taken packet by packet would.
+TEST(USB11Statistics, TreeReadAnyTimeCountsEachPacketAsItCame)
+{
+    const quint8 pids[] = {0xA5, 0x69, 0xE1, 0x2D, 0xC3, 0x4B, 0xD2, 0x5A, 0x1E, 0x3C, 0x96, 0x00};
+    std::mt19937 rng(11);
+    struct Sent {
+        quint8 pid;
+        int bytes;   // after the PID byte
+        bool ended;
+    };
+    std::vector<Sent> sent;
+    std::vector<quint32> words;
+    std::vector<size_t> packetEnds;   // the word after each packet
+    for (int k = 0; k < 3000; ++k) {
+        const Sent p{pids[rng() % std::size(pids)], int(rng() % 9), k == 2999 || rng() % 5 != 0};
+        std::vector<int> bytes{p.pid};
+        for (int i = 0; i < p.bytes; ++i)
+            bytes.push_back(int(rng() & 0xFF));
+        const std::vector<quint32> w = packet(bytes, 0, p.ended);
+        words.insert(words.end(), w.begin(), w.end());
+        sent.push_back(p);
+        packetEnds.push_back(words.size());
+    }
+    // The tree as a count packet by packet gives it, from packet `from` on.
+    const auto expectCounted = [&](const PTC_STAT_LIST &t, size_t from) {
+        std::vector<quint8> order;
+        for (size_t k = from; k < sent.size(); ++k)
+            if (std::find(order.begin(), order.end(), sent[k].pid) == order.end())
+                order.push_back(sent[k].pid);
+        ASSERT_EQ(t.size(), int(order.size()) + 1);
+        EXPECT_EQ(t[0].childCount, int(order.size()));
+        for (size_t i = 0; i < order.size(); ++i) {
+            const quint8 pid = order[i];
+            const PTC_STAT &n = t[int(i) + 1];
+            SCOPED_TRACE(n.name);
+            // Children (Frame, FrameNumber, Address, Endpoint, CRC5, Data, CRC16) an ended packet counts.
+            std::vector<int> kids;
+            switch (pid) {
+            case 0xA5: kids = {0, 1, 4}; break;
+            case 0x69: case 0xE1: case 0x2D: kids = {0, 2, 3, 4}; break;
+            case 0xC3: case 0x4B: kids = {0, 5, 6}; break;
+            case 0xD2: case 0x5A: case 0x1E: case 0x3C: kids = {0}; break;
+            default: break;
+            }
+            qint32 packets = 0, bytes = 0, ended = 0, frameBytes = 0, dataBytes = 0;
+            QVector<qint32> rows, endedRows;
+            for (size_t k = from; k < sent.size(); ++k) {
+                if (sent[k].pid != pid)
+                    continue;
+                ++packets;
+                bytes += sent[k].bytes;
+                rows.append(qint32(k));
+                if (sent[k].ended) {
+                    ++ended;
+                    frameBytes = bytes;
+                    dataBytes += sent[k].bytes;
+                    endedRows.append(qint32(k));
+                }
+            }
+            EXPECT_EQ(n.v1, pid);
+            EXPECT_EQ(n.v2, packets);
+            EXPECT_EQ(n.v3, bytes);
+            EXPECT_EQ(n.rows, rows);
+            ASSERT_TRUE(n.subList);
+            ASSERT_EQ(n.subList->size(), 7);
+            for (int c = 0; c < 7; ++c) {
+                const PTC_STAT &child = n.subList->at(c);
+                const bool counts = std::find(kids.begin(), kids.end(), c) != kids.end();
+                EXPECT_EQ(child.v2, counts ? ended : 0) << child.name;
+                EXPECT_EQ(child.rows, counts ? endedRows : QVector<qint32>()) << child.name;
+                qint32 v3 = 0;
+                if (counts && c == 0 && kids.size() > 1)
+                    v3 = frameBytes;
+                else if (counts && c == 5)
+                    v3 = dataBytes;
+                else if (counts && c == 6)
+                    v3 = 2 * ended;
+                EXPECT_EQ(child.v3, v3) << child.name;
+            }
+        }
+    };
+    const size_t resetAfter = 1700;   // packets before the page's reset
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset between two packets" : "no reset");
+        Fixture f;
+        size_t at = 0;
+        bool first = true, resetDone = false;
+        while (at < words.size()) {
+            size_t end = std::min(words.size(), at + 1 + rng() % 300);
+            if (reset && !resetDone && at < packetEnds[resetAfter - 1] && end >= packetEnds[resetAfter - 1])
+                end = packetEnds[resetAfter - 1];
+            PAFeed(&f.ctx, words.data() + at, qint32((end - at) * 4), first ? 3 : 2);
+            first = false;
+            at = end;
+            if (reset && !resetDone && at == packetEnds[resetAfter - 1]) {
+                f.ctx.statResetRequest = 1;
+                resetDone = true;
+            }
+            ASSERT_TRUE(PAStatistics(&f.ctx, 0));
+        }
+        PAFeed(&f.ctx, nullptr, 0, 0);
+        ASSERT_EQ(f.store.Count(), qint64(sent.size()));
+        ASSERT_NO_FATAL_FAILURE(expectCounted(f.tree(), reset ? resetAfter : 0));
+    }
 }
 
 TEST(USB11Filter, HiddenPidsOnly)
