@@ -162,13 +162,9 @@ cPAProfiBus_FWData::cPAProfiBus_FWData(PAModuleCtx *ctx, int columnCount) : cPAF
     std::memset(m_chars, 0, sizeof(m_chars));
 }
 
-cProfiBusStat *cPAProfiBus_FWData::stat() const
-{
-    return m_ctx ? static_cast<cProfiBusStat *>(m_ctx->stat) : nullptr;
-}
-
 void cPAProfiBus_FWData::BeginDecode(int bytes, bool trace)
 {
+    countPendingChars();
     BeginCapture(bytes, trace);
     m_started = true;
     m_inTelegram = m_endFlag = false;
@@ -180,12 +176,43 @@ void cPAProfiBus_FWData::BeginDecode(int bytes, bool trace)
 
 void cPAProfiBus_FWData::FinishDecode()
 {
+    countPendingChars();
     // A telegram still open is not shown.
     if (cProfiBusStat *s = stat())
         s->SetRowCount(0);
 }
 
-void cPAProfiBus_FWData::WalkBlockEvents() { WalkEvents<cPAProfiBus_FWData, kEventFields>(*this); }
+inline bool cPAProfiBus_FWData::takePlainChar(quint32 w)
+{
+    // The received bit (10) without end (8), start (9) or error code (11..13).
+    constexpr quint32 mask = (1u << 8) | (1u << 9) | (1u << 10) | (7u << 11);
+    if ((w & mask) != (1u << 10) || !m_inTelegram || m_count <= 0 || m_count >= ProfiBusMaxChars)
+        return false;
+    const quint8 c = quint8(w);
+    m_rowTime = m_runningTime;
+    ++m_pendingChars;
+    m_pendingCounted += c != 0x68;
+    m_chars[m_count++] = c;
+    m_times[m_count] = m_rowTime;
+    return true;
+}
+
+void cPAProfiBus_FWData::WalkBlockEvents()
+{
+    WalkEvents<cPAProfiBus_FWData, kEventFields>(*this, [this](quint32 w) { return takePlainChar(w); });
+    // The statistics read after the block count every character of it.
+    countPendingChars();
+}
+
+void cPAProfiBus_FWData::countPendingChars()
+{
+    if (m_pendingChars == 0)
+        return;
+    if (cProfiBusStat *s = stat())
+        s->CountChars(m_pendingChars, m_pendingCounted);
+    m_pendingChars = m_pendingCounted = 0;
+}
+
 
 bool cPAProfiBus_FWData::OnEvent()
 {
@@ -215,11 +242,13 @@ bool cPAProfiBus_FWData::OnEvent()
     if (m_received) {
         m_rowTime = m_runningTime;
         const quint8 c = quint8(m_char);
-        if (cProfiBusStat *s = stat()) {
-            if (m_count == 0)
+        if (m_count == 0) {
+            countPendingChars();
+            if (cProfiBusStat *s = stat())
                 s->CountStart(c);
-            else
-                s->CountChar(c);
+        } else {
+            ++m_pendingChars;
+            m_pendingCounted += c != 0x68;
         }
         m_chars[m_count++] = c;
         m_times[m_count] = m_rowTime;
@@ -232,6 +261,7 @@ bool cPAProfiBus_FWData::OnEvent()
 
 void cPAProfiBus_FWData::closeTelegram()
 {
+    countPendingChars();
     // A telegram without characters was never counted: it closes nothing.
     if (cProfiBusStat *s = stat(); s && m_count > 0)
         s->CountEnd();
@@ -240,11 +270,19 @@ void cPAProfiBus_FWData::closeTelegram()
     m_count = 0;
 }
 
-void cPAProfiBus_FWData::fieldRow(int field, int pos, quint64 extra, quint8 flag, bool last)
+void cPAProfiBus_FWData::compactRow(quint64 w, qint64 time, quint8 flag)
 {
+    if (StageCompactRow(&kCompactRow, w, 0, time, flag))
+        return;
     PAReportRecord &row = BeginRow();
-    row.time = m_times[pos];
-    const int kind = ProfiBusKindOf(m_chars[0]);
+    row.time = time;
+    row.flags = flag;
+    row.cells.SetCompact(&kCompactRow, w, 0);
+    EndRow(row);
+}
+
+void cPAProfiBus_FWData::fieldRow(int field, int pos, int kind, quint64 extra, quint8 flag, bool last)
+{
     quint64 w = quint64(field) | quint64(m_chars[pos]) << CharShift | quint64(kind) << KindShift | extra;
     if (last) {
         const int code = m_errorCode ? m_errorCode : (extra & (1ull << 63)) ? ShortTelegramCode : 0;
@@ -252,11 +290,7 @@ void cPAProfiBus_FWData::fieldRow(int field, int pos, quint64 extra, quint8 flag
         if (code)
             flag = 0;
     }
-    row.flags = flag;
-    row.cells.SetCompact(&kCompactRow, w & ~(1ull << 63), 0);
-    EndRow(row);
-    if (cProfiBusStat *s = stat())
-        s->SetRowCount(RowCount());
+    compactRow(w & ~(1ull << 63), m_times[pos], flag);
 }
 
 namespace {
@@ -272,28 +306,16 @@ void cPAProfiBus_FWData::EmitRow()
     case KindSD2: emitSD2(); break;
     case KindSD3: emitSD3(); break;
     case KindSD4: emitSD4(); break;
-    case KindSC: {
-        PAReportRecord &row = BeginRow();
-        row.time = m_rowTime;
-        row.flags = m_errorCode ? 0 : 15;
-        row.cells.SetCompact(&kCompactRow,
-                             quint64(FSc) | quint64(m_chars[0]) << CharShift | quint64(KindSC) << KindShift |
-                                 quint64(m_errorCode) << ErrorShift,
-                             0);
-        EndRow(row);
+    case KindSC:
+        compactRow(quint64(FSc) | quint64(m_chars[0]) << CharShift | quint64(KindSC) << KindShift |
+                       quint64(m_errorCode) << ErrorShift,
+                   m_rowTime, m_errorCode ? 0 : 15);
         break;
-    }
-    default: {
-        PAReportRecord &row = BeginRow();
-        row.time = m_rowTime;
-        row.flags = m_errorCode ? 0 : 15;
-        row.cells.SetCompact(&kCompactRow,
-                             quint64(FBadSd) | quint64(m_chars[0]) << CharShift | quint64(KindOther) << KindShift |
-                                 quint64(m_errorCode) << ErrorShift,
-                             0);
-        EndRow(row);
+    default:
+        compactRow(quint64(FBadSd) | quint64(m_chars[0]) << CharShift | quint64(KindOther) << KindShift |
+                       quint64(m_errorCode) << ErrorShift,
+                   m_rowTime, m_errorCode ? 0 : 15);
         break;
-    }
     }
     if (cProfiBusStat *s = stat())
         s->SetRowCount(RowCount());
@@ -314,7 +336,7 @@ void cPAProfiBus_FWData::emitSD1()
             if (fc >= 0)
                 extra |= quint64(fc) << Aux2Shift | Extra;
         }
-        fieldRow(fields[pos], pos, extra, 15, pos == n - 1);
+        fieldRow(fields[pos], pos, KindSD1, extra, 15, pos == n - 1);
     }
 }
 
@@ -340,7 +362,7 @@ void cPAProfiBus_FWData::emitSD3()
         case 13: field = FEd; break;
         default: extra |= quint64(pos - 4) << IndexShift; break;
         }
-        fieldRow(field, pos, extra, 15, pos == n - 1);
+        fieldRow(field, pos, KindSD3, extra, 15, pos == n - 1);
     }
 }
 
@@ -354,7 +376,7 @@ void cPAProfiBus_FWData::emitSD4()
         quint64 extra = shortMark;
         if (fields[pos] == FSa)
             extra |= quint64(m_chars[1]) << Aux1Shift;
-        fieldRow(fields[pos], pos, extra, 15, pos == n - 1);
+        fieldRow(fields[pos], pos, KindSD4, extra, 15, pos == n - 1);
     }
 }
 
@@ -376,43 +398,43 @@ void cPAProfiBus_FWData::emitSD2()
                 extra |= Mismatch;
                 flag = 7;
             }
-            fieldRow(fields[pos], pos, extra, flag, pos == n - 1);
+            fieldRow(fields[pos], pos, KindSD2, extra, flag, pos == n - 1);
         }
         return;
     }
-    fieldRow(FSd, 0, 0, 15, false);
-    fieldRow(FLe, 1, 0, 15, false);
+    fieldRow(FSd, 0, KindSD2, 0, 15, false);
+    fieldRow(FLe, 1, KindSD2, 0, 15, false);
     const bool lerBad = m_chars[2] != m_chars[1];
-    fieldRow(FLer, 2, lerBad ? Mismatch : 0, lerBad ? 7 : 15, false);
+    fieldRow(FLer, 2, KindSD2, lerBad ? Mismatch : 0, lerBad ? 7 : 15, false);
     const bool sdBad = m_chars[3] != m_chars[0];
-    fieldRow(FSdRepeat, 3, sdBad ? Mismatch : 0, sdBad ? 7 : 15, false);
+    fieldRow(FSdRepeat, 3, KindSD2, sdBad ? Mismatch : 0, sdBad ? 7 : 15, false);
     const quint8 da = m_chars[4], sa = n > 5 ? m_chars[5] : 0, fc = n > 6 ? m_chars[6] : 0;
     if (n >= 7)
-        fieldRow(FDa, 4, 0, 15, false);
+        fieldRow(FDa, 4, KindSD2, 0, 15, false);
     if (n >= 9) {
-        fieldRow(FSa, 5, quint64(da) << Aux1Shift | quint64(fc) << Aux2Shift | Extra, 15, false);
-        fieldRow(FFc, 6, 0, 15, false);
+        fieldRow(FSa, 5, KindSD2, quint64(da) << Aux1Shift | quint64(fc) << Aux2Shift | Extra, 15, false);
+        fieldRow(FFc, 6, KindSD2, 0, 15, false);
     }
     if (n >= 10) {
         const bool bad = m_chars[7] != 0x3C;
-        fieldRow(FDsap, 7, quint64(da) << Aux1Shift | (bad ? Mismatch : 0), bad ? 7 : 15, false);
+        fieldRow(FDsap, 7, KindSD2, quint64(da) << Aux1Shift | (bad ? Mismatch : 0), bad ? 7 : 15, false);
     }
     if (n >= 11) {
         const bool bad = m_chars[8] != 0x3E;
-        fieldRow(FSsap, 8, quint64(sa) << Aux1Shift | (bad ? Mismatch : 0), bad ? 7 : 15, false);
+        fieldRow(FSsap, 8, KindSD2, quint64(sa) << Aux1Shift | (bad ? Mismatch : 0), bad ? 7 : 15, false);
     }
     if (n >= 12) {
         // The data units carry field names when both addresses have their
         // service access points.
         const quint64 names = ((da & 0x80) && (sa & 0x80)) ? Extra : 0;
         for (int pos = 9; pos <= n - 3; ++pos)
-            fieldRow(FDu, pos,
+            fieldRow(FDu, pos, KindSD2,
                      quint64(m_chars[7]) << Aux1Shift | quint64(m_chars[8]) << Aux2Shift |
                          quint64(pos - 9) << IndexShift | names,
                      15, false);
     }
-    fieldRow(FFcs, n - 2, 0, 15, false);
-    fieldRow(FEd, n - 1, 0, 15, true);
+    fieldRow(FFcs, n - 2, KindSD2, 0, 15, false);
+    fieldRow(FEd, n - 1, KindSD2, 0, 15, true);
 }
 
 } // namespace pa::modules::profibus

@@ -163,25 +163,13 @@ void cProfiBusStat::CountStart(int s)
     m_chars = 0;
 }
 
-void cProfiBusStat::CountChar(int c)
+void cProfiBusStat::CountChars(int chars, int counted)
 {
     StatLock lock(this);
-    // The current kind item is gone when the statistics were reset meanwhile.
     if (m_current < 0 || m_currentGeneration != m_treeGeneration || m_current >= m_working.size())
         return;
-    if (c != 0x68)
-        m_working[m_current].v3 += 1;
-    ++m_chars;
-}
-
-void cProfiBusStat::countChild(PTC_STAT &kind, int child, int amount)
-{
-    if (!kind.subList || child >= kind.subList->size())
-        return;
-    PTC_STAT &ch = (*kind.subList)[child];
-    ch.v2 += amount;
-    ch.v3 += amount;
-    ch.rows.append(m_rowCount);
+    m_working[m_current].v3 += counted;
+    m_chars += chars;
 }
 
 void cProfiBusStat::CountEnd()
@@ -193,57 +181,61 @@ void cProfiBusStat::CountEnd()
     if (!kind.subList || kind.subList->size() < ChildCount)
         return;
     const int k = m_chars;
+    PTC_STAT_LIST &sub = *kind.subList;
+    const qint32 row = m_rowCount;
+    auto countChild = [&sub, row](int child, int amount) {
+        PTC_STAT &ch = sub[child];
+        ch.v2 += amount;
+        ch.v3 += amount;
+        ch.rows.append(row);
+    };
     auto frame = [&]() {
-        PTC_STAT &f = (*kind.subList)[ChFrame];
+        PTC_STAT &f = sub[ChFrame];
         f.v2 += 1;
         f.v3 = kind.v3;
-        f.rows.append(m_rowCount);
+        f.rows.append(row);
     };
     switch (ProfiBusKindOf(kind.v1)) {
-    case KindSC: {
-        PTC_STAT &f = (*kind.subList)[ChFrame];
-        f.v2 += 1;
-        f.v3 += 1;
-        f.rows.append(m_rowCount);
+    case KindSC:
+        countChild(ChFrame, 1);
         break;
-    }
     case KindSD1:
         if (k == 5) {
             frame();
             for (int c : {ChDA, ChSA, ChFC, ChFCS, ChED})
-                countChild(kind, c, 1);
+                countChild(c, 1);
         }
         break;
     case KindSD2:
         if (k >= 5) {
             frame();
             for (int c : {ChLE, ChLEr, ChFCS, ChED})
-                countChild(kind, c, 1);
+                countChild(c, 1);
             if (k != 5)
-                countChild(kind, ChDA, 1);
+                countChild(ChDA, 1);
             if (k > 6)
-                countChild(kind, ChSA, 1);
+                countChild(ChSA, 1);
             if (k > 7)
-                countChild(kind, ChFC, 1);
+                countChild(ChFC, 1);
             if (k >= 11)
-                countChild(kind, ChDU, k - 10);
+                countChild(ChDU, k - 10);
         }
         break;
     case KindSD3:
         if (k == 13) {
             frame();
             for (int c : {ChDA, ChSA, ChFC})
-                countChild(kind, c, 1);
-            countChild(kind, ChDU, 8);
-            countChild(kind, ChFCS, 1);
-            countChild(kind, ChED, 1);
+                countChild(c, 1);
+            countChild(ChDU, 8);
+            countChild(ChFCS, 1);
+            countChild(ChED, 1);
         }
         break;
     case KindSD4:
         if (k == 2) {
             frame();
             for (int c : {ChDA, ChSA})
-                countChild(kind, c, 1);
+                countChild(c, 1);
         }
         break;
     default:

@@ -103,16 +103,17 @@ public:
 
     // The row count the counted rows are listed under (the rows before the telegram).
     void SetRowCount(qint64 rows) { m_rowCount = qint32(qMin<qint64>(rows, 0x7FFFFFFF)); }
-    // The first character of a telegram, every later one, and the telegram's end.
+    // The first character of a telegram, the later ones (`chars` of them at
+    // once, `counted` of which are not 0x68: each of those counts in its
+    // kind), and the telegram's end.
     void CountStart(int startChar);
-    void CountChar(int c);
+    void CountChars(int chars, int counted);
     void CountEnd();
     // A copy of the working tree (tests).
     PTC_STAT_LIST Snapshot();
 
 private:
     void appendRoot();
-    void countChild(PTC_STAT &kind, int child, int amount);
     int m_kindCount = 0;
     int m_current = -1;          // index of the current kind item (-1: none)
     quint32 m_currentGeneration = 0;
@@ -156,9 +157,17 @@ public:
     void WalkBlockEvents();
 
 private:
-    cProfiBusStat *stat() const;
-    // Appends one field row of position `pos`.
-    void fieldRow(int field, int pos, quint64 extra, quint8 flag, bool last);
+    cProfiBusStat *stat() const { return m_ctx ? static_cast<cProfiBusStat *>(m_ctx->stat) : nullptr; }
+    // A character inside a telegram that comes alone (no start, end nor
+    // error with it, the telegram's first character taken already), taken
+    // by the walk as OnEvent would take it.
+    bool takePlainChar(quint32 w);
+    // Counts the characters taken since the last count into the statistics.
+    void countPendingChars();
+    // Appends one field row of position `pos` of a telegram of kind `kind`.
+    void fieldRow(int field, int pos, int kind, quint64 extra, quint8 flag, bool last);
+    // Appends a row of the compact field word w.
+    void compactRow(quint64 w, qint64 time, quint8 flag);
     void emitSD1();
     void emitSD2();
     void emitSD3();
@@ -172,6 +181,9 @@ private:
     bool m_inTelegram = false, m_endFlag = false;
     int m_errorCode = 0;   // the first error code below 7 of the telegram (0: none)
     bool m_started = false;
+    // Characters taken and not yet counted into the statistics (the block's
+    // end counts them): all of them, and those that are not 0x68.
+    int m_pendingChars = 0, m_pendingCounted = 0;
 
     qint32 m_end = 0, m_start = 0, m_received = 0, m_char = 0, m_error = 0;
 

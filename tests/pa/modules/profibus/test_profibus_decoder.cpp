@@ -8,10 +8,13 @@
 #include "pa/modules/profibus/ProfibusModule.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/ProfibusTelegrams.h"
+#include "sim/pa/ProfibusWordSource.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 using namespace pa::modules::profibus;
@@ -356,6 +359,81 @@ TEST(ProfiBusStatistics, EmptyTelegramsAndUnknownDelimiters)
     EXPECT_EQ(tree[1].v2, 1);
     EXPECT_EQ(tree[2].v2, 3);                 // three telegrams of unknown kind
     EXPECT_EQ(f.store.Count(), 6 + 3);
+}
+
+TEST(ProfiBusStatistics, ABlockCountsTheCharactersItHolds)
+{
+    // A telegram cut by the end of a block: the statistics read between the
+    // blocks count the characters of the first one in their kind already.
+    Fixture f;
+    const std::vector<quint32> w = telegram({0x10, 0x03, 0x02, 0x49, 0x4E, 0x16});
+    const int cut = 2 + 2 * 4;   // the start, SD1, DA, SA and FC
+    PAFeed(&f.ctx, w.data(), cut * 4, 3);
+    const PTC_STAT_LIST &mid = f.tree();
+    ASSERT_EQ(mid.size(), 2);
+    EXPECT_EQ(mid[1].v2, 1);
+    EXPECT_EQ(mid[1].v3, 4);
+    PAFeed(&f.ctx, w.data() + cut, int(w.size() - cut) * 4, 2);
+    PAFeed(&f.ctx, nullptr, 0, 0);
+    const PTC_STAT_LIST &end = f.tree();
+    ASSERT_EQ(end.size(), 2);
+    EXPECT_EQ(end[1].v3, 6);
+    EXPECT_EQ((*end[1].subList)[0].v3, 6);   // Frame
+    EXPECT_EQ(f.store.Count(), 6);
+}
+
+TEST(ProfiBusCapture, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    // The demonstration traffic with odd words in it (any event word, time
+    // words without ticks and with lost data, fillers) and a telegram too
+    // long to keep, in blocks cut anywhere: the module's walk and the
+    // generic walker word by word give the same rows, statistics and trace
+    // samples.
+    sim::PaStreamConfig cfg;
+    cfg.seed = 7;
+    cfg.sampleRate = 50000000;
+    cfg.param.assign(720, 0);
+    cfg.param[109] = 33;
+    std::vector<uint32_t> demo;
+    simpa::makeProfibusWordSource(cfg)->produce(20000000000ull, demo);
+    std::mt19937 rng(5);
+    std::vector<quint32> w;
+    for (size_t i = 0; i < demo.size(); ++i) {
+        const unsigned k = rng() % 400;
+        if (k == 0)
+            w.push_back((rng() | 0x80000000u) & ~0x40000000u);
+        else if (k == 1)
+            w.push_back(EncodeTimeWord(0));
+        else if (k == 2)
+            w.push_back(EncodeTimeWord(rng() % 50, true));
+        else if (k == 3)
+            w.push_back(rng() & 0x7FFFFFFFu);
+        else if (k == 4)
+            w.push_back(ProfibusEventWord(int(rng() % 256), true, false, false, int(rng() % 8), 1));
+        if (i == demo.size() / 2) {
+            std::vector<int> chars(ProfiBusMaxChars + 5, 0x68);
+            const std::vector<quint32> longOne = telegram(chars);
+            w.insert(w.end(), longOne.begin(), longOne.end());
+        }
+        w.push_back(demo[i]);
+    }
+    std::vector<size_t> random;
+    for (size_t left = w.size(); left > 0;) {
+        const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
+        random.push_back(b);
+        left -= b;
+    }
+    for (const std::vector<size_t> &blocks :
+         {testsupport::WalkBlocks(w.size(), {}, 0), testsupport::WalkBlocks(w.size(), {}, 1), random}) {
+        testsupport::WalkTwoWays<cPAProfiBus_FWData> t(ProfiBusProtocolId);
+        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+            c->param->Blob()[PAParam::TraceFlag] = 1;
+            c->param->SetSampleRate(50000000);
+        }
+        t.run(w, blocks);
+        ASSERT_GT(t.fastRows.Count(), 1000);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+    }
 }
 
 // The walker's data-lost mark belongs to no telegram: it has no kind, and a
