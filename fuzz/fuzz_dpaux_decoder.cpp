@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!row->cells[DPAUXCell::Sync].toString().isEmpty())
             ++transactions;
         PARowPredicate(&ctx, r, 0);
-        if (fuzzpa::sampledRow(r, store.Count())) {
+        if (fuzzpa::sampledRow(r, store.Count(), fuzzpa::FewDetailRows)) {
             const QByteArray raw = row->cells[DPAUXCell::Raw].toByteArray();
             (void)DpAuxDetailText(&ctx, &store, r, raw.mid(6));
         }

@@ -5,7 +5,7 @@
 // filter judges the rows in descending order as it does in ascending order,
 // and the statistics add up. Then the input's
 // bytes, taken as the raw-data cells of rows read from a file (each cut at a
-// length of its own; up to 32 of them spread), go through the detail view.
+// length of its own; up to 8 of them spread), go through the detail view.
 
 #include "fuzz/FuzzPaModule.h"
 #include "pa/modules/i3c/I3CModule.h"
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(row->cells[I3CCell::Data].toString().size() <= 8 * 4 + 4);
         FUZZ_CHECK(row->cells[I3CCell::Error].toString().size() <= 1000);
         FUZZ_CHECK(row->cells[I3CCell::Information].toString().size() <= 200);
-        if (fuzzpa::sampledRow(r, n)) {
+        if (fuzzpa::sampledRow(r, n, fuzzpa::FewDetailRows)) {
             const QString text = I3cDetailHtml(decoder, &store, r, I3CCell::Raw + 1);
             FUZZ_CHECK(!text.isEmpty() && text.size() < 400000);
         }
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cells.Append(r);
     }
     for (qint64 r = 0; r < cells.Count(); ++r)
-        if (fuzzpa::sampledRow(r, cells.Count(), 32))
+        if (fuzzpa::sampledRow(r, cells.Count(), 8))
             FUZZ_CHECK(!I3cDetailHtml(decoder, &cells, r, I3CCell::Raw + 1).isEmpty());
     return 0;
 }

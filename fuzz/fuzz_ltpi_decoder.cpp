@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     (void)ltpiCodeText(v.toLongLong());
             }
             PARowPredicate(&ctx, r, table);
-            if (fuzzpa::sampledRow(r, s.Count())) {
+            if (fuzzpa::sampledRow(r, s.Count(), fuzzpa::FewDetailRows)) {
                 QString html;
                 ltpiDetailHtml(decoder, &s, QByteArray(), r, html, static_cast<cLTPIParam *>(ctx.param));
             }
