@@ -113,6 +113,8 @@ public:
 
 private:
     void Measure();
+    // The run of words from the walker's place that change no signal's line.
+    template <bool Trace> void quietRun();
     void clearMeasures();
     double directionSign(int j, double v) const;
 

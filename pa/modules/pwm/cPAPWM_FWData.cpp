@@ -1,6 +1,7 @@
 #include "pa/modules/pwm/PWMModule.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pa::modules::pwm {
 
@@ -78,6 +79,14 @@ void cPAPWM_FWData::WalkBlock()
     const quint64 tick = m_tick;
     const bool smallTick = tick < (quint64(1) << 40);
     while (m_pos < m_wordCount) {
+        if (m_started && smallTick) {
+            if (trace)
+                quietRun<true>();
+            else
+                quietRun<false>();
+        }
+        if (m_pos >= m_wordCount)
+            break;
         const quint32 w = m_words[m_pos++];
         if (!(w & 0x80000000u))
             continue;
@@ -90,21 +99,85 @@ void cPAPWM_FWData::WalkBlock()
                 ++m_dataLostCount;
             continue;
         }
-        const quint32 levels = w & ((1u << kLevelBits) - 1);
-        if (m_started && levels != m_prevLevels && !((levels ^ m_prevLevels) & m_watched) && smallTick &&
-            m_runningTime < (qint64(1) << 62)) {
-            // A change on no signal's line: its ticks and trace sample, as Measure takes it.
-            const qint64 delta = qint64(quint64((w >> kLevelBits) & kTickMask) * tick);
-            m_runningTime += delta;
-            m_lastDelta = delta;
-            if (trace)
-                CollectTrace(qint32(levels));
-            m_prevLevels = levels;
-            continue;
-        }
-        m_levels = qint32(levels);
+        m_levels = qint32(w & ((1u << kLevelBits) - 1));
         m_ticks = qint32((w >> kLevelBits) & kTickMask);
         Measure();
+    }
+}
+
+template <bool Trace> void cPAPWM_FWData::quietRun()
+{
+    // The words from the walker's place on while each is a filler or a
+    // level change on no signal's line: its ticks and trace sample, as
+    // Measure takes them, with the walker's state in locals. Stops before
+    // any other word (a time word, repeated levels, a signal's edge).
+    const quint32 *words = m_words;
+    const qint64 n = m_wordCount;
+    const quint64 tick = m_tick;
+    const quint32 watched = m_watched;
+    // The most a word adds to the running time (the caller saw the tick below 2^40).
+    const qint64 maxStep = qint64(kTickMask * tick);
+    qint64 pos = m_pos;
+    qint64 now = m_runningTime, delta = m_lastDelta;
+    quint32 prev = m_prevLevels, last = 0;
+    int count = m_traceCount;
+    qint64 lastSample = count > 0 ? m_traceTimes[count - 1] : std::numeric_limits<qint64>::min();
+    for (;;) {
+        // So many words that each comes while the running time is below
+        // 2^62 (the sum never saturates) and, with the trace, has its room
+        // in the batch of samples.
+        qint64 cap = n - pos;
+        if (now >= (qint64(1) << 62))
+            break;
+        if (maxStep > 0)
+            cap = qMin(cap, ((qint64(1) << 62) - 1 - now) / maxStep + 1);
+        if constexpr (Trace) {
+            if (count == kTraceBatch) {
+                m_traceCount = count;
+                FlushTrace();
+                count = m_traceCount;
+                lastSample = std::numeric_limits<qint64>::min();
+            }
+            cap = qMin<qint64>(cap, kTraceBatch - count);
+        }
+        if (cap <= 0)
+            break;
+        const qint64 end = pos + cap;
+        bool stopped = false;
+        while (pos < end) {
+            const quint32 w = words[pos];
+            if (!(w & 0x80000000u)) {
+                ++pos;
+                continue;
+            }
+            const quint32 levels = w & ((1u << kLevelBits) - 1);
+            if (levels == prev || ((w & 0x40000000u) | ((levels ^ prev) & watched))) {
+                stopped = true;
+                break;
+            }
+            delta = qint64(quint64((w >> kLevelBits) & kTickMask) * tick);
+            now += delta;
+            if constexpr (Trace) {
+                // A sample at the time of the one before it is not kept.
+                m_traceTimes[count] = now;
+                m_traceLevels[count] = quint16(levels);
+                count += now > lastSample ? 1 : 0;
+                lastSample = now;
+            }
+            prev = levels;
+            last = w;
+            ++pos;
+        }
+        if (stopped || pos >= n)
+            break;
+    }
+    m_pos = pos;
+    m_traceCount = count;
+    if (last) {
+        m_word = last;
+        m_runningTime = now;
+        m_lastDelta = delta;
+        m_prevLevels = prev;
     }
 }
 

@@ -3,6 +3,7 @@
 // free-running trigger buffer), the LA decoder records, and the chart points
 // of the demonstration traffic for a seed.
 
+#include "la/store/WfmList.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "pa/framework/KvGraphicChart.h"
 #include "pa/framework/ProtocolRegistry.h"
@@ -13,6 +14,7 @@
 #include "core/storage/cBinStream.h"
 
 #include <QTemporaryDir>
+#include <QWriteLocker>
 #include <QtEndian>
 
 #include <cstring>
@@ -274,8 +276,12 @@ TEST(PWMMeasure, BlockWalkAgreesWithTheWordByWordWalker)
 {
     // Three signals (lines 0, 2, 4; their direction lines 1, 3, 5) and every
     // other line changing too, random ticks, time words with and without
-    // lost data, fillers, words that repeat the levels; the module's walk in
-    // random blocks and the generic walker word by word give the same points.
+    // lost data, fillers, words that repeat the levels, and long runs of
+    // changes on no signal's line (longer than a batch of trace samples);
+    // the module's walk in random blocks and the generic walker word by
+    // word give the same points. The module's trace samples are those of
+    // its measure: each change of the levels at its time, its ticks counted
+    // (the generic walker samples an event before them).
     std::mt19937 rng(3);
     std::vector<quint32> w;
     quint16 levels = 0;
@@ -285,12 +291,25 @@ TEST(PWMMeasure, BlockWalkAgreesWithTheWordByWordWalker)
             w.push_back(rng() & 0x7FFFFFFFu);
         else if (kind == 1)
             w.push_back(EncodeTimeWord(rng() % 100000, rng() % 4 == 0));
-        else if (kind != 2)   // kind 2: the levels repeat
+        else if (kind == 3 && rng() % 20 == 0) {
+            // A run on the lines above the signals', now and then with no ticks.
+            for (int r = int(rng() % 9000); r > 0; --r) {
+                levels ^= quint16(1u << (6 + rng() % 10));
+                w.push_back(EncodePwmEvent(levels, rng() % 8 ? quint32(rng() % (kPwmMaxTicks + 1)) : 0));
+            }
+        } else if (kind != 2)   // kind 2: the levels repeat
             levels ^= quint16(1u << (rng() % (rng() % 3 ? 16 : 6)));
         w.push_back(EncodePwmEvent(levels, quint32(rng() % (kPwmMaxTicks + 1))));
     }
     for (int chart : {0, 1, 2}) {
         PWMFixture fast, plain;
+        WFM_LIST trace;
+        {
+            QWriteLocker lock(&trace.rwLock);
+            trace.resetToRam();
+            trace.clearEntries();
+        }
+        PASetSinks(&fast.ctx, nullptr, &trace, 0, nullptr);
         for (PWMFixture *f : {&fast, &plain}) {
             f->enable(3, chart);
             f->direction(1, true, 0);
@@ -319,6 +338,33 @@ TEST(PWMMeasure, BlockWalkAgreesWithTheWordByWordWalker)
                 ASSERT_EQ(a[i].time, b[i].time) << chart << " " << k << " " << i;
                 ASSERT_DOUBLE_EQ(a[i].value, b[i].value) << chart << " " << k << " " << i;
             }
+        }
+        std::vector<std::pair<qint64, quint16>> want;
+        const qint64 tick = qint64(dec->TickLength());
+        qint64 now = 0;
+        quint16 prev = 0;
+        for (quint32 x : w) {
+            if (!(x & 0x80000000u))
+                continue;
+            if (x & 0x40000000u) {
+                now += qint64(x & 0x1FFFFFFFu) * tick;
+                continue;
+            }
+            const quint16 levels = quint16(x & 0xFFFFu);
+            if (levels == prev)
+                continue;
+            now += qint64((x >> 16) & 0xFFFu) * tick;
+            if (want.empty() || now > want.back().first)
+                want.push_back({now, levels});
+            prev = levels;
+        }
+        ASSERT_GT(want.size(), 100000u) << chart;
+        ASSERT_EQ(trace.count(), qint64(want.size())) << chart;
+        for (qint64 i = 0; i < trace.count(); ++i) {
+            ASSERT_EQ(trace.timeAt(i), want[size_t(i)].first) << chart << " " << i;
+            quint16 x = 0;
+            trace.readSample(i, &x);
+            ASSERT_EQ(x, want[size_t(i)].second) << chart << " " << i;
         }
     }
 }
