@@ -1,10 +1,14 @@
 #include "DecoderKit.h"
 
+#include "widgets/BoxTextColor.h"
+
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -205,6 +209,19 @@ int32_t finishAnalysis(LaDecoderContext *ctx, Report &report)
     return int32_t(resultsOf(ctx)->values.size());
 }
 
+namespace {
+// Why the text of a number box is no number of its range (empty: it is one).
+QString unreadable(const Field &f, const QSpinBox *spin)
+{
+    if (spin->hasAcceptableInput())
+        return QString();
+    return QStringLiteral("%1: \"%2\" is not a whole number of %3 to %4.")
+        .arg(QString::fromLatin1(f.label), spin->cleanText())
+        .arg(f.minimum)
+        .arg(f.maximum);
+}
+} // namespace
+
 bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fields, int count)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -226,13 +243,39 @@ bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fi
             QSpinBox *spin = new QSpinBox(&dlg);
             spin->setRange(f.minimum, f.maximum);
             spin->setValue(value);
+            // Red while its text is no number of its range.
+            QObject::connect(spin, &QSpinBox::textChanged, spin, [f, spin] {
+                setBoxTextColor(spin, unreadable(f, spin).isEmpty() ? QColor(0, 0, 0) : QColor(255, 0, 0));
+            });
             editors.push_back(spin);
         }
         editors.back()->setObjectName(QString::fromLatin1(f.label));
         form->addRow(QString::fromLatin1(f.label), editors.back());
     }
+    QLabel *problem = new QLabel(&dlg);
+    problem->setObjectName(QStringLiteral("DecoderSettingsProblem"));
+    problem->setStyleSheet(QStringLiteral("color: #ff0000;"));
+    problem->setWordWrap(true);
+    problem->hide();
+    form->addRow(problem);
     QDialogButtonBox *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    // A box that cannot be read keeps the dialog open: a spin box would
+    // otherwise hand back its last value, not what the user typed.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
+        for (int i = 0; i < count; ++i) {
+            QSpinBox *spin = qobject_cast<QSpinBox *>(editors[size_t(i)]);
+            const QString why = spin ? unreadable(fields[i], spin) : QString();
+            if (!why.isEmpty()) {
+                setBoxTextColor(spin, QColor(255, 0, 0));
+                problem->setText(why);
+                problem->show();
+                spin->setFocus();
+                spin->selectAll();
+                return;
+            }
+        }
+        dlg.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     form->addRow(buttons);
     if (dlg.exec() != QDialog::Accepted)

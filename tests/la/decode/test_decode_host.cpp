@@ -16,6 +16,8 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,6 +25,7 @@
 #include <QtTest/QTest>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -389,6 +392,90 @@ TEST(DecodeHost, ConfigurationDialogThroughItsButtons)
             dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
     });
     EXPECT_FALSE(other.configure());
+}
+
+// A number box of a decoder's settings whose text is no number of its range
+// (cleared, a lone sign, too small to read yet) keeps the dialog open at OK,
+// the box marked and named, and nothing is stored; typed right, OK takes it.
+TEST(DecodeHost, TheSettingsDialogRefusesABoxItCannotRead)
+{
+    struct Case {
+        const char *plugin;
+        const char *box;
+        const char *bad;
+        const char *good;
+        int aux;       // -1: channel-map entry `map`
+        int map;
+        int value;     // the value `good` stands for
+    };
+    const Case cases[] = {
+        {"Uart.so", "Baud rate", "", "9600", 0, 0, 9600},
+        {"Uart.so", "Data bits", "1", "7", 1, 0, 7},
+        {"I2c.so", "SDA channel", "", "5", -1, 1, 5},
+        {"Spi.so", "CS channel", "-", "12", -1, 3, 12},
+        {"Spi.so", "Word size", "", "16", 2, 0, 16},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.plugin) + " " + c.box);
+        LaDecodeHandler h;
+        ASSERT_TRUE(h.loadPlugin(dtk::pluginPath(c.plugin)));
+        h.applyDefaultSettings();
+        const LaDecoderContext before = h.context();
+        int stage = 0;
+        QString shown;
+        QColor colour;
+        bool stayedOpen = false;
+        std::function<void()> drive = [&] {
+            QDialog *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dlg) {
+                QTimer::singleShot(10, drive);
+                return;
+            }
+            QSpinBox *spin = dlg->findChild<QSpinBox *>(QString::fromLatin1(c.box));
+            QPushButton *ok = dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            if (!spin || !ok) {
+                ADD_FAILURE() << "no box or OK";
+                dlg->reject();
+                return;
+            }
+            QLineEdit *edit = spin->findChild<QLineEdit *>();
+            if (stage == 0) {
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, QString::fromLatin1(c.bad));
+                ok->click();
+                stage = 1;
+                QTimer::singleShot(0, drive);
+                return;
+            }
+            if (stage == 1) {
+                stayedOpen = dlg->isVisible();
+                if (QLabel *why = dlg->findChild<QLabel *>(QStringLiteral("DecoderSettingsProblem")))
+                    shown = why->text();
+                colour = spin->palette().color(QPalette::Text);
+                // Typed right, OK takes it.
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, QString::fromLatin1(c.good));
+                stage = 2;
+                ok->click();
+            }
+        };
+        QTimer::singleShot(0, drive);
+        h.configure();   // no capture to decode: only the settings are taken
+        EXPECT_TRUE(h.isConfigured());
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(shown.startsWith(QString::fromLatin1(c.box) + QStringLiteral(": \"") + QString::fromLatin1(c.bad)
+                                     + QStringLiteral("\"")))
+            << shown.toStdString();
+        EXPECT_EQ(colour, QColor(255, 0, 0));
+        EXPECT_EQ(c.aux >= 0 ? h.context().aux[c.aux] : h.context().channelMap[c.map], c.value);
+        // Nothing else changed on the way.
+        for (int i = 0; i < 32; ++i) {
+            if (i != c.aux)
+                EXPECT_EQ(h.context().aux[i], before.aux[i]) << i;
+        }
+    }
 }
 
 TEST(DecodeHost, QuickSetBlockAndImportSetTheSettingsRecord)
