@@ -311,6 +311,12 @@ const bool registered = [] {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("Search/hex_value_all_columns",
+                                 [](benchmark::State &st) {
+                                     search(st, SEARCH_COND::Value, SEARCH_COND::ValGreater, "1", true, ~quint64(0));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("Search/decode_plain_text",
                                  [](benchmark::State &st) {
                                      searchDecode(st, SEARCH_COND::Equals, 0, "nak", true, 0xE);
@@ -334,6 +340,14 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("Search/decode_plain_all_columns",
                                  [](benchmark::State &st) {
                                      searchDecode(st, SEARCH_COND::Contains, 0, "0 ns", true, ~quint64(0));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("Search/decode_hex_all_columns",
+                                 [](benchmark::State &st) {
+                                     // The time column holds times, never hexadecimal numbers.
+                                     searchDecode(st, SEARCH_COND::Value, SEARCH_COND::ValGreater, "7F", true,
+                                                  ~quint64(0));
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

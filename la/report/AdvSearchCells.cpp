@@ -32,20 +32,42 @@ double powerOfTen(int n)
     return p;
 }
 
-// The digits of v (v >= 0), at least `width` of them (leading zeros).
-char *writeDigits(char *p, quint64 v, int width)
+// The digits of v (v >= 0), at least `width` of them (leading zeros), two at
+// a time from a table.
+inline char *writeDigits(char *p, quint64 v, int width)
 {
-    char tmp[24];
-    int n = 0;
-    do {
-        tmp[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n < width && n < int(sizeof(tmp)))
-        tmp[n++] = '0';
-    while (n)
-        *p++ = tmp[--n];
-    return p;
+    static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                 "8081828384858687888990919293949596979899";
+    static const quint64 kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                      100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                      1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                      1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                      1000000000000000000ull, 10000000000000000000ull};
+    // The digit count from the bit length (log10(2) ~ 1233 / 4096), one more
+    // when v reaches the next power.
+    int n = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
+    n += (n < 20 && v >= kPowers[n]) ? 1 : 0;
+    n = qMax(qMax(n, 1), qMin(width, 24));
+    char *end = p + n;
+    char *q = end;
+    while (v >= 100) {
+        const unsigned d = unsigned(v % 100) * 2;
+        v /= 100;
+        q -= 2;
+        q[0] = kPairs[d];
+        q[1] = kPairs[d + 1];
+    }
+    if (v >= 10) {
+        q -= 2;
+        q[0] = kPairs[v * 2];
+        q[1] = kPairs[v * 2 + 1];
+    } else {
+        *--q = char('0' + v);
+    }
+    while (q > p)
+        *--q = '0';
+    return end;
 }
 
 } // namespace
@@ -90,6 +112,71 @@ int formatTimeLatin1(char *out, double ps, int precision, bool trimZeros, bool s
     return int(p - out);
 }
 
+int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision)
+{
+    precision = qBound(0, precision, qMin(maxPrecision, 18));
+    // Below 100 s the quotients of the double arithmetic lie so close to the
+    // exact ones that both round alike, but for an exact tie (half a unit of
+    // the last digit), where the double result may fall either way.
+    constexpr qint64 kExactBelow = 100000000000000;   // 100 s
+    if (precision > 9 || ps <= -kExactBelow || ps >= kExactBelow)
+        return formatTimeLatin1(out, double(ps), precision, trimZeros, spaceBeforeUnit, maxPrecision);
+    static const quint64 kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                     100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                     1000000000000ull};
+    const quint64 m = ps < 0 ? quint64(-ps) : quint64(ps);
+    // The unit and the split at it, each by a constant (no division instruction).
+    int u;
+    quint64 integer, rest;
+    if (m < 1000ull) {
+        u = 0, integer = m, rest = 0;
+    } else if (m < 1000000ull) {
+        u = 1, integer = m / 1000ull, rest = m % 1000ull;
+    } else if (m < 1000000000ull) {
+        u = 2, integer = m / 1000000ull, rest = m % 1000000ull;
+    } else if (m < 1000000000000ull) {
+        u = 3, integer = m / 1000000000ull, rest = m % 1000000000ull;
+    } else {
+        u = 4, integer = m / 1000000000000ull, rest = m % 1000000000000ull;
+    }
+    char *p = out;
+    if (ps < 0)
+        *p++ = '-';
+    if (rest == 0) {
+        p = writeDigits(p, integer, 1);
+    } else {
+        quint64 digits;
+        if (3 * u <= precision) {
+            digits = rest * kPow10[precision - 3 * u];
+        } else {
+            const quint64 q = kPow10[3 * u - precision];
+            // The usual case (nanosecond digits of a time in seconds) by a constant.
+            digits = q == 1000 ? rest / 1000 : rest / q;
+            const quint64 r2 = 2 * (rest - digits * q);
+            if (r2 == q)
+                return formatTimeLatin1(out, double(ps), precision, trimZeros, spaceBeforeUnit, maxPrecision);
+            if (r2 > q)
+                ++digits;
+            if (digits >= kPow10[precision]) {
+                digits = 0;
+                integer += 1;
+            }
+        }
+        p = writeDigits(p, integer, 1);
+        *p++ = '.';
+        char *decimals = p;
+        p = writeDigits(p, digits, precision);
+        if (trimZeros)
+            while (p - decimals > 1 && p[-1] == '0')
+                --p;
+    }
+    if (spaceBeforeUnit)
+        *p++ = ' ';
+    for (const char *s = kTimeUnits[u]; *s; ++s)
+        *p++ = *s;
+    return int(p - out);
+}
+
 int formatDecimalLatin1(char *out, qint64 v)
 {
     char *p = out;
@@ -109,6 +196,31 @@ SearchVerdictMemo::SearchVerdictMemo(int keyBits) : m_direct(keyBits <= kSlotBit
         m_table.assign(size_t(1) << qMax(0, keyBits), kUnknown);
     else
         m_slots.resize(size_t(1) << kSlotBits);
+}
+
+const SearchVerdict *SearchTimeConstants::findAnew(const SEARCH_COND_NODE &node, int form, const char *alphabet)
+{
+    constexpr int kForms = 4;
+    if (node.kind < SEARCH_COND::Contains || node.kind > SEARCH_COND::NotEquals || node.useExpression
+        || !node.patternIsLatin1 || form < 0 || form >= kForms)
+        return nullptr;
+    const size_t slot = size_t(qMax(node.id, 0)) * kForms + size_t(form);
+    if (slot >= m_known.size())
+        m_known.resize(slot + 1, -1);
+    qint8 &known = m_known[slot];
+    if (known < 0) {
+        bool outside = false;
+        for (char ch : node.patternLatin1)
+            outside = outside || !std::strchr(alphabet, ch) || ch == 0;
+        // Found nowhere: "contains" and "is" fail, their negations hold.
+        known = !outside ? 2
+            : (node.kind == SEARCH_COND::Contains || node.kind == SEARCH_COND::Equals) ? VerdictNo
+                                                                                      : VerdictYes;
+    }
+    if (known == 2)
+        return nullptr;
+    m_verdict = SearchVerdict(known);
+    return &m_verdict;
 }
 
 // ---- readers ---------------------------------------------------------------------
@@ -202,12 +314,21 @@ private:
             if (!m_fields.empty())
                 for (const char *p = m_fields[0].first; p < m_fields[0].second && *p >= '0' && *p <= '9'; ++p)
                     index = index * 10 + quint64(*p - '0');
+            const bool counts = t.mode == LaDecodeReport::TimeColumn::SampleCount;
+            // Sample counts are digits and '-'; times digits, '.', '-' and a
+            // unit ending in 's' (never a hexadecimal number), with no blank
+            // before it.
+            if (!counts && node.kind == SEARCH_COND::Value)
+                return VerdictNever;
+            if (const SearchVerdict *v = m_timeConstants.find(node, counts ? 1 : 0,
+                                                              counts ? "0123456789-" : "0123456789.-pnums"))
+                return *v;
             const quint64 ps = index * t.periodPs;
             const qint64 rel = qint64(ps) - t.triggerPs;
             char buf[64];
-            const int n = t.mode == LaDecodeReport::TimeColumn::SampleCount
+            const int n = counts
                 ? formatDecimalLatin1(buf, qint64(double(rel) / (1e12 / double(t.sampleRate ? t.sampleRate : 1))))
-                : formatTimeLatin1(buf, double(rel), 9, false, false, 18);
+                : formatTimePsLatin1(buf, rel, 9, false, false, 18);
             if (n >= 0)
                 return SEARCH_COND_CREATE_HELPER::textVerdict(node, buf, n, rowScan);
         }
@@ -223,6 +344,7 @@ private:
     const SEARCH_COND_NODE *m_lastNode = nullptr;
     bool m_lastRowScan = false;
     SearchTextMemo *m_lastMemo = nullptr;
+    SearchTimeConstants m_timeConstants;
 };
 
 } // namespace

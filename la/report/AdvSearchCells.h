@@ -122,8 +122,39 @@ std::unique_ptr<AdvSearchCells> makeModelSearchCells(const QAbstractItemModel *r
 // Latin-1 bytes, by the same arithmetic: the length written to out (at least
 // 48 bytes), -1 when the value is beyond what this writes (then format it).
 int formatTimeLatin1(char *out, double ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision);
+// formatTimeLatin1(out, double(ps), ...) of a whole number of picoseconds,
+// byte for byte, mostly by integer arithmetic.
+int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision);
 // The decimal text of v; the length written to out (at least 21 bytes).
 int formatDecimalLatin1(char *out, qint64 v);
+
+// Per-node memory of a time column's verdict that needs no text: a plain text
+// kind whose pattern holds a character no time text of the column has (its
+// `alphabet`) is found in none of them, whatever the row.
+class SearchTimeConstants
+{
+public:
+    // The verdict on every time cell of the form `form` (a small number the
+    // reader gives each of its time texts' alphabets), or null: judge the text.
+    const SearchVerdict *find(const SEARCH_COND_NODE &node, int form, const char *alphabet)
+    {
+        if (&node == m_lastNode && form == m_lastForm)
+            return m_last;
+        m_lastNode = &node;
+        m_lastForm = form;
+        m_last = findAnew(node, form, alphabet);
+        return m_last;
+    }
+
+private:
+    const SearchVerdict *findAnew(const SEARCH_COND_NODE &node, int form, const char *alphabet);
+    std::vector<qint8> m_known;   // per (node, form): -1 unknown, 2 none, else the verdict
+    SearchVerdict m_verdict = VerdictNo;
+    // The answer of the last call (scans ask for one node row after row).
+    const SEARCH_COND_NODE *m_lastNode = nullptr;
+    int m_lastForm = -1;
+    const SearchVerdict *m_last = nullptr;
+};
 
 // Per-node memory of a reader that judges a cell by a small key (a label's
 // value): the verdicts already made, a table for keys below 2^12, else a

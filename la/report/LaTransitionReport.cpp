@@ -375,7 +375,8 @@ private:
         const bool counts = m_r.m_sampleCountMode;
         if (!counts && node.kind == SEARCH_COND::Value)
             return VerdictNever;
-        if (const SearchVerdict *v = timeConstant(node, counts))
+        if (const SearchVerdict *v = m_timeConstants.find(node, counts ? 1 : 0,
+                                                          counts ? "0123456789-" : "0123456789.- pnums"))
             return *v;
         const qint64 rel = qint64(m_r.m_store->timeAt(e)) - m_r.m_timeOrigin;
         char buf[64];
@@ -383,37 +384,10 @@ private:
         if (counts)
             n = formatDecimalLatin1(buf, qint64(double(rel) / (1e12 / double(quint64(m_r.m_sampleRate)))));
         else
-            n = formatTimeLatin1(buf, double(rel), 9, true, true, 9);
+            n = formatTimePsLatin1(buf, rel, 9, true, true, 9);
         if (n < 0)
             return formatted(node, row, 0, rowScan);
         return SEARCH_COND_CREATE_HELPER::textVerdict(node, buf, n, rowScan, true);
-    }
-
-    // The verdict of a plain text kind on every time cell when the pattern
-    // holds a character no time text has (none: the texts must be judged).
-    const SearchVerdict *timeConstant(const SEARCH_COND_NODE &node, bool counts)
-    {
-        if (node.kind < SEARCH_COND::Contains || node.kind > SEARCH_COND::NotEquals || node.useExpression
-            || !node.patternIsLatin1)
-            return nullptr;
-        const size_t slot = size_t(qMax(node.id, 0)) * 2 + (counts ? 1 : 0);
-        if (slot >= m_timeConstant.size())
-            m_timeConstant.resize(slot + 1, -1);
-        qint8 &known = m_timeConstant[slot];
-        if (known < 0) {
-            const char *alphabet = counts ? "0123456789-" : "0123456789.- pnums";
-            bool outside = false;
-            for (char ch : node.patternLatin1)
-                outside = outside || !std::strchr(alphabet, ch) || ch == 0;
-            // Found nowhere: "contains" and "is" fail, their negations hold.
-            known = !outside ? 2
-                : (node.kind == SEARCH_COND::Contains || node.kind == SEARCH_COND::Equals) ? VerdictNo
-                                                                                          : VerdictYes;
-        }
-        if (known == 2)
-            return nullptr;
-        m_timeVerdict = SearchVerdict(known);
-        return &m_timeVerdict;
     }
 
     SearchVerdictMemo &memoFor(const SEARCH_COND_NODE &node, int column, int width, bool rowScan)
@@ -448,8 +422,7 @@ private:
     const quint8 *m_sample = nullptr;   // its sample's bytes in the store; null: no cell has content
     bool m_memoRowScan = false;
     std::vector<std::unique_ptr<SearchVerdictMemo>> m_memos;   // per (node, column)
-    std::vector<qint8> m_timeConstant;   // per (node, time form): -1 unknown, 2 none, else the verdict
-    SearchVerdict m_timeVerdict = VerdictNo;
+    SearchTimeConstants m_timeConstants;
 };
 
 std::unique_ptr<AdvSearchCells> LaTransitionReport::searchCells() const

@@ -128,6 +128,25 @@ std::vector<Condition> conditions(int columns)
     return out;
 }
 
+// Needles cut at random from the report's time texts (so that they are
+// found), whole texts among them, over the time column and over every column.
+void addTimeNeedles(const QAbstractItemModel &report, std::vector<Condition> *conds)
+{
+    std::mt19937 rng(17);
+    const int rows = report.rowCount();
+    for (int i = 0; i < 40; ++i) {
+        const std::string text = report.index(int(rng() % unsigned(rows)), 0).data().toString().toStdString();
+        if (text.empty())
+            continue;
+        const size_t from = rng() % text.size();
+        const std::string cut = i % 5 == 0 ? text : text.substr(from, 1 + rng() % (text.size() - from));
+        const quint64 mask = i % 2 ? ~quint64(0) : 0x1;
+        conds->push_back({SEARCH_COND::Contains, i % 3 ? 0 : kCase, cut, SEARCH_COND::SingleColumn, ',', mask, ""});
+        conds->push_back({i % 4 ? SEARCH_COND::Equals : SEARCH_COND::NotContains, 0, cut, SEARCH_COND::SingleColumn,
+                          ',', mask, ""});
+    }
+}
+
 // Every condition through the report and through the proxy: list-all in both
 // scans, and first-hit searches both ways from a few cells.
 void expectSameHits(const QAbstractItemModel &report, const std::vector<Condition> &conds, bool cellScanToo,
@@ -210,6 +229,39 @@ TEST(AdvSearchReaders, TimeTextsAsBytesAreTheFormattedTexts)
     }
 }
 
+TEST(AdvSearchReaders, WholePicosecondTimesAreWrittenAsTheirDoubles)
+{
+    // The integer writing of whole picoseconds against the double one: unit
+    // boundaries, halves of the last digit (ties and next to them), carries
+    // into the integer part, both signs, every precision and form.
+    std::vector<qint64> values = {0, 1, 999, 1000, 1001, 999999, 1000000, 1000500, 999999999, 1000000000,
+                                  999999999999, 1000000000000, 1000000000500, 1000000000499, 1000000000501,
+                                  1999999999500, 1999999999499, 9999999999999, 99999999999999, 100000000000000,
+                                  100000000000001, 4611686018427387904, std::numeric_limits<qint64>::max(),
+                                  std::numeric_limits<qint64>::min() + 1, std::numeric_limits<qint64>::min()};
+    std::mt19937_64 rng(3);
+    for (int i = 0; i < 20000; ++i) {
+        qint64 v = qint64(rng() >> (rng() % 64));
+        if (i % 4 == 1)
+            v = v / 1000 * 1000 + 500;                    // a tie at nanoseconds
+        else if (i % 4 == 2)
+            v = v / 1000000 * 1000000 + 999999 - qint64(rng() % 3);   // a carry in reach
+        values.push_back(i % 2 ? -v : v);
+    }
+    for (qint64 v : values) {
+        for (int precision = 0; precision <= 12; ++precision) {
+            for (int form = 0; form < 4; ++form) {
+                const bool trim = form & 1, space = form & 2;
+                char want[64], got[64];
+                const int nw = formatTimeLatin1(want, double(v), precision, trim, space, 18);
+                const int ng = formatTimePsLatin1(got, v, precision, trim, space, 18);
+                ASSERT_EQ(std::string(got, size_t(qMax(ng, 0))), std::string(want, size_t(qMax(nw, 0))))
+                    << v << " precision " << precision << " form " << form;
+            }
+        }
+    }
+}
+
 TEST(AdvSearchReaders, TransitionReportFindsWhatItsCellTextsFind)
 {
     // A 16-bit store of pseudo-random states (repeats, all-zero and all-one
@@ -242,7 +294,8 @@ TEST(AdvSearchReaders, TransitionReportFindsWhatItsCellTextsFind)
     LaTransitionReport r;
     r.setSource(&w, L.l.data(), chosen, qint64(w.timeAt(40)), false);
     ASSERT_GT(r.rowCount(), 300);
-    const std::vector<Condition> conds = conditions(r.columnCount());
+    std::vector<Condition> conds = conditions(r.columnCount());
+    addTimeNeedles(r, &conds);
 
     // Relative time in full; sample counts and absolute times on a part of
     // the conditions.
@@ -294,7 +347,8 @@ TEST(AdvSearchReaders, DecodeReportFindsWhatItsCellTextsFind)
     LaDecodeReport r;
     r.fillFromBuffer(data.data(), false, 5000, 2000000000, 0, data.size());
     ASSERT_EQ(r.rowCount(), 300);
-    const std::vector<Condition> conds = conditions(r.columnCount());
+    std::vector<Condition> conds = conditions(r.columnCount());
+    addTimeNeedles(r, &conds);
     struct Mode {
         int option;
         bool withStart;
