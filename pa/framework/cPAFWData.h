@@ -226,6 +226,19 @@ public:
         return bytes;
     }
 
+    // A compact row of table 0 without bytes: staged whole while staging,
+    // else built and added as BeginRow, SetCompact and EndRow would.
+    void AddCompactRow(const PACompactLayout *layout, quint64 fields, qint64 time, quint8 flags)
+    {
+        if (StageCompactRow(layout, fields, 0, time, flags))
+            return;
+        PAReportRecord &row = BeginRow();
+        row.time = time;
+        row.flags = flags;
+        row.cells.SetCompact(layout, fields, 0);
+        EndRow(row);
+    }
+
     void AddRow(PAReportRecord &row);
     // As AddRow, but the row's cells move into the store and are left empty
     // (for decoders that build every row afresh).

@@ -270,17 +270,6 @@ void cPAProfiBus_FWData::closeTelegram()
     m_count = 0;
 }
 
-void cPAProfiBus_FWData::compactRow(quint64 w, qint64 time, quint8 flag)
-{
-    if (StageCompactRow(&kCompactRow, w, 0, time, flag))
-        return;
-    PAReportRecord &row = BeginRow();
-    row.time = time;
-    row.flags = flag;
-    row.cells.SetCompact(&kCompactRow, w, 0);
-    EndRow(row);
-}
-
 void cPAProfiBus_FWData::fieldRow(int field, int pos, int kind, quint64 extra, quint8 flag, bool last)
 {
     quint64 w = quint64(field) | quint64(m_chars[pos]) << CharShift | quint64(kind) << KindShift | extra;
@@ -290,7 +279,7 @@ void cPAProfiBus_FWData::fieldRow(int field, int pos, int kind, quint64 extra, q
         if (code)
             flag = 0;
     }
-    compactRow(w & ~(1ull << 63), m_times[pos], flag);
+    AddCompactRow(&kCompactRow, w & ~(1ull << 63), m_times[pos], flag);
 }
 
 namespace {
@@ -301,21 +290,20 @@ void cPAProfiBus_FWData::EmitRow()
 {
     if (m_count <= 0)
         return;
-    switch (ProfiBusKindOf(m_chars[0])) {
+    const ProfiBusKind kind = ProfiBusKindOf(m_chars[0]);
+    switch (kind) {
     case KindSD1: emitSD1(); break;
     case KindSD2: emitSD2(); break;
     case KindSD3: emitSD3(); break;
     case KindSD4: emitSD4(); break;
     case KindSC:
-        compactRow(quint64(FSc) | quint64(m_chars[0]) << CharShift | quint64(KindSC) << KindShift |
-                       quint64(m_errorCode) << ErrorShift,
-                   m_rowTime, m_errorCode ? 0 : 15);
+    default: {
+        const bool sc = kind == KindSC;
+        const quint64 w = quint64(sc ? FSc : FBadSd) | quint64(m_chars[0]) << CharShift |
+                          quint64(sc ? KindSC : KindOther) << KindShift | quint64(m_errorCode) << ErrorShift;
+        AddCompactRow(&kCompactRow, w, m_rowTime, m_errorCode ? 0 : 15);
         break;
-    default:
-        compactRow(quint64(FBadSd) | quint64(m_chars[0]) << CharShift | quint64(KindOther) << KindShift |
-                       quint64(m_errorCode) << ErrorShift,
-                   m_rowTime, m_errorCode ? 0 : 15);
-        break;
+    }
     }
     if (cProfiBusStat *s = stat())
         s->SetRowCount(RowCount());

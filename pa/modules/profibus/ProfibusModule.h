@@ -166,8 +166,6 @@ private:
     void countPendingChars();
     // Appends one field row of position `pos` of a telegram of kind `kind`.
     void fieldRow(int field, int pos, int kind, quint64 extra, quint8 flag, bool last);
-    // Appends a row of the compact field word w.
-    void compactRow(quint64 w, qint64 time, quint8 flag);
     void emitSD1();
     void emitSD2();
     void emitSD3();
