@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace testsupport {
@@ -112,6 +113,44 @@ inline std::vector<size_t> WalkBlocks(size_t n, const std::vector<size_t> &place
             blocks.push_back(n - at);
     } else if (n > 0) {
         blocks.push_back(n);
+    }
+    return blocks;
+}
+
+// `words` with odd ones before about one in `every` of them: any event word,
+// a time word without ticks, one with lost data, a filler (no marker bit);
+// `more` (if set) may add words of the module's own for the draws 4 .. every - 1.
+inline std::vector<quint32> WithOddWords(const std::vector<uint32_t> &words, std::mt19937 &rng, unsigned every,
+                                         const std::function<void(unsigned, std::vector<quint32> &)> &more = {})
+{
+    std::vector<quint32> out;
+    out.reserve(words.size() + words.size() / every * 4 + 16);
+    for (uint32_t x : words) {
+        const unsigned k = rng() % every;
+        if (k == 0)
+            out.push_back((rng() | 0x80000000u) & ~0x40000000u);
+        else if (k == 1)
+            out.push_back(0xC0000000u);
+        else if (k == 2)
+            out.push_back(0xE0000000u | (rng() % 50));
+        else if (k == 3)
+            out.push_back(rng() & 0x7FFFFFFFu);
+        else if (more)
+            more(k, out);
+        out.push_back(x);
+    }
+    return out;
+}
+
+// Blocks of n words in all: runs of small ones (1 .. 9 words) and large ones
+// (up to 5000), in random turns.
+inline std::vector<size_t> RandomBlocks(size_t n, std::mt19937 &rng)
+{
+    std::vector<size_t> blocks;
+    for (size_t left = n; left > 0;) {
+        const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
+        blocks.push_back(b);
+        left -= b;
     }
     return blocks;
 }

@@ -397,32 +397,14 @@ TEST(ProfiBusCapture, BlockWalkAgreesWithTheWordByWordWalker)
     std::vector<uint32_t> demo;
     simpa::makeProfibusWordSource(cfg)->produce(20000000000ull, demo);
     std::mt19937 rng(5);
-    std::vector<quint32> w;
-    for (size_t i = 0; i < demo.size(); ++i) {
-        const unsigned k = rng() % 400;
-        if (k == 0)
-            w.push_back((rng() | 0x80000000u) & ~0x40000000u);
-        else if (k == 1)
-            w.push_back(EncodeTimeWord(0));
-        else if (k == 2)
-            w.push_back(EncodeTimeWord(rng() % 50, true));
-        else if (k == 3)
-            w.push_back(rng() & 0x7FFFFFFFu);
-        else if (k == 4)
-            w.push_back(ProfibusEventWord(int(rng() % 256), true, false, false, int(rng() % 8), 1));
-        if (i == demo.size() / 2) {
-            std::vector<int> chars(ProfiBusMaxChars + 5, 0x68);
-            const std::vector<quint32> longOne = telegram(chars);
-            w.insert(w.end(), longOne.begin(), longOne.end());
-        }
-        w.push_back(demo[i]);
-    }
-    std::vector<size_t> random;
-    for (size_t left = w.size(); left > 0;) {
-        const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
-        random.push_back(b);
-        left -= b;
-    }
+    // A character with any error code, in a telegram or between telegrams.
+    std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 400, [&rng](unsigned k, std::vector<quint32> &out) {
+        if (k == 4)
+            out.push_back(ProfibusEventWord(int(rng() % 256), true, false, false, int(rng() % 8), 1));
+    });
+    const std::vector<quint32> longOne = telegram(std::vector<int>(ProfiBusMaxChars + 5, 0x68));
+    w.insert(w.begin() + std::ptrdiff_t(w.size() / 2), longOne.begin(), longOne.end());
+    const std::vector<size_t> random = testsupport::RandomBlocks(w.size(), rng);
     for (const std::vector<size_t> &blocks :
          {testsupport::WalkBlocks(w.size(), {}, 0), testsupport::WalkBlocks(w.size(), {}, 1), random}) {
         testsupport::WalkTwoWays<cPAProfiBus_FWData> t(ProfiBusProtocolId);
