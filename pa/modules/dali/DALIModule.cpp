@@ -113,6 +113,13 @@ cDALIStat::cDALIStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
     ResetTree();
 }
 
+void cDALIStat::forgetIndex()
+{
+    std::memset(m_index, 0, sizeof(m_index));
+    m_otherIndex.clear();
+    m_indexGeneration = m_treeGeneration;
+}
+
 cDALIStat::~cDALIStat()
 {
     QMutexLocker lock(&m_mutex);
@@ -125,6 +132,7 @@ void cDALIStat::ResetTree()
     FreeStatTree(m_working);
     for (const TopItem &t : kTop)
         m_working.append(MakeStatItem(t.id, t.name, 0, 0, 0));
+    forgetIndex();
 }
 
 void cDALIStat::CountValue(qint32 value, int kind, qint32 row)
@@ -136,21 +144,30 @@ void cDALIStat::CountValue(qint32 value, int kind, qint32 row)
         FreeStatTree(m_working);
         for (const TopItem &t : kTop)
             m_working.append(MakeStatItem(t.id, t.name, 0, 0, 0));
+        forgetIndex();
     }
+    if (m_indexGeneration != m_treeGeneration)
+        forgetIndex();
     PTC_STAT &top = m_working[kind];
     // A kind's commands are its sub-list (the statistics pane); the six kinds
     // stay side by side in the navigator (no child count).
     if (!top.subList)
         top.subList = new PTC_STAT_LIST;
     PTC_STAT_LIST &children = *top.subList;
-    int at = -1;
-    for (int i = 0; i < children.size(); ++i) {
-        if (children.at(i).v1 == value) {
-            at = i;
-            break;
+    qint16 *indexed = kind < Error && value >= 0 && value < IndexedValues ? &m_index[kind][value] : nullptr;
+    const quint64 key = quint64(kind) << 32 | quint32(value);
+    int at = indexed ? *indexed - 1 : m_otherIndex.value(key, -1);
+    if (at < 0 || at >= children.size() || children.at(at).v1 != value) {
+        at = -1;
+        for (int i = 0; i < children.size(); ++i) {
+            if (children.at(i).v1 == value) {
+                at = i;
+                break;
+            }
         }
     }
-    if (at < 0) {
+    const bool found = at >= 0;
+    if (!found) {
         char name[64];
         if (kind <= SpecialCommand)
             std::snprintf(name, sizeof(name), "CMD %d", int(value));
@@ -161,6 +178,10 @@ void cDALIStat::CountValue(qint32 value, int kind, qint32 row)
         children.append(MakeStatItem(qint16(kind + 3), name, value, 0, 0));
         at = children.size() - 1;
     }
+    if (indexed && at < 0x7FFF)
+        *indexed = qint16(at + 1);
+    else if (!indexed && !found)
+        m_otherIndex.insert(key, at);
     ++top.v2;
     AddStatRow(top, row);
     PTC_STAT &child = children[at];

@@ -10,6 +10,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -104,6 +105,17 @@ public:
     void ResetTree() override;
     // Counts one occurrence of `value` under the top item of `kind` for `row`.
     void CountValue(qint32 value, int kind, qint32 row);
+
+private:
+    // Where a kind's item of a value lies in the kind's sub-list, for the
+    // tree of generation m_indexGeneration: the place + 1 of each value
+    // below IndexedValues of the kinds but the error kind (0: not there
+    // yet), the places of the others by kind and value.
+    static constexpr int IndexedValues = 512;
+    void forgetIndex();
+    qint16 m_index[Error][IndexedValues];
+    QHash<quint64, int> m_otherIndex;
+    quint32 m_indexGeneration = 0;
 };
 
 // ---- filter -------------------------------------------------------------------------------

@@ -360,11 +360,7 @@ void cPADALI_FWData::frameEnd(qint64 now)
         }
         if (n == 1 && stat)
             stat->CountValue(f, cDALIStat::Response, rowIndex);
-        PAReportRecord &row = BeginRow();
-        row.time = m_firstTime;
-        row.flags = flag;
-        row.cells.SetCompact(&kCompactRow, packRow(n, m_bytes, m_errors, command), 0);
-        EndRow(row);
+        AddCompactRow(&kCompactRow, packRow(n, m_bytes, m_errors, command), m_firstTime, flag);
     }
     m_count = 0;
     m_bytes[0] = m_bytes[1] = m_bytes[2] = 0;
