@@ -204,6 +204,27 @@ void cI2SStat::settle()
         buildTree();   // the page emptied the tree while the capture runs
 }
 
+void cI2SStat::ValueIndex::insert(quint32 value, int place)
+{
+    if (2 * (m_used + 1) > int(m_slots.size())) {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.resize(old.empty() ? 256 : 2 * old.size());
+        m_shift = 32 - __builtin_ctz(quint32(m_slots.size()));
+        m_used = 0;
+        for (const Slot &s : old) {
+            if (s.place1)
+                insert(s.value, s.place1 - 1);
+        }
+    }
+    const quint32 mask = quint32(m_slots.size() - 1);
+    quint32 at = hash(value);
+    while (m_slots[at].place1 != 0)
+        at = (at + 1) & mask;
+    m_slots[at] = Slot{value, place + 1};
+    ++m_used;
+}
+
 void cI2SStat::CountWord(quint32 value, int channel, qint32 row, bool wide)
 {
     if (channel < 0 || channel > 1)
@@ -212,18 +233,15 @@ void cI2SStat::CountWord(quint32 value, int channel, qint32 row, bool wide)
     settle();
     PTC_STAT &root = m_working[channel];
     PTC_STAT_LIST &children = *root.subList;
-    auto it = m_index[channel].find(value);
-    int index;
-    if (it == m_index[channel].end()) {
+    int index = m_index[channel].find(value);
+    if (index < 0) {
         PTC_STAT child = common::MakeStatItem(3, "", qint32(value), 0, -1);
         common::SetHexName(child, "Data: ", value, wide ? 4 : 2);
         children.append(child);
         index = children.size() - 1;
-        m_index[channel].emplace(value, index);
+        m_index[channel].insert(value, index);
         root.v2 += 1;
         root.rows.append(row);
-    } else {
-        index = it->second;
     }
     PTC_STAT &child = children[index];
     child.v2 += 1;
@@ -279,9 +297,13 @@ void cPAI2S_FWData::BeginDecode(int bytes, bool trace)
 
 bool cPAI2S_FWData::OnEvent()
 {
-    if (!m_marker && !m_present)
-        return true;
-    if (m_marker) {
+    step(m_marker != 0, m_present != 0, quint32(m_byte), m_channel);
+    return true;
+}
+
+inline void cPAI2S_FWData::step(bool marker, bool present, quint32 byte, int channel)
+{
+    if (marker) {
         // The resynchronisation guard: a word that starts far too early or
         // far too late against the learned word interval is dropped.
         const qint64 interval = m_rowTime - m_prevWordTime;
@@ -303,60 +325,52 @@ bool cPAI2S_FWData::OnEvent()
             ++m_wordCounter;
         }
     }
-    if (!m_present)
-        return true;
-    if (m_byteCount == 0)
-        m_rowTime = m_runningTime;
-    m_bits += 8;
-    m_wordChannel = m_channel;
+    if (present)
+        takeByte(byte, channel);
+}
+
+void cPAI2S_FWData::completeWord(int channel)
+{
     const int w = m_wordBits;
-    const int take = m_bits <= w ? 8 : (w % 8);
-    m_acc = (take >= 32 ? 0u : (m_acc << take)) | (quint32(m_byte) & ((1u << take) - 1));
-    ++m_byteCount;
-    if (m_bits < w)
-        return true;
     if (m_lsbFirst)
         m_acc = I2SReverseBits(m_acc, w);
     else if (w < 32)
         m_acc &= (1u << w) - 1;
     EmitRow();
     if (auto *st = m_ctx ? static_cast<cI2SStat *>(m_ctx->stat) : nullptr)
-        st->CountWord(m_acc, m_channel, qint32(RowCount()), w > 9);
+        st->CountWord(m_acc, channel, qint32(RowCount()), w > 9);
     m_prevWordTime = m_rowTime;
     m_byteCount = 0;
     m_acc = 0;
     m_bits = 0;
-    return true;
 }
 
 void cPAI2S_FWData::EmitRow()
 {
     if (m_byteCount == 0)
         return;
-    PAReportRecord &row = BeginRow();
-    row.time = m_rowTime;
-    row.flags = 15;
     const quint64 f = quint64(m_acc) | (quint64(m_wordChannel == 1 ? 1 : 0) << FieldChannelShift) |
                       (quint64((m_wordBits - 1) & 31) << FieldBitsShift);
-    row.cells.SetCompact(&kCompactRow, f, 0);
-    EndRow(row);
+    AddCompactRow(&kCompactRow, f, m_rowTime, 15);
 }
 
 void cPAI2S_FWData::emitLostWord()
 {
-    PAReportRecord &row = BeginRow();
-    row.time = m_rowTime;
-    row.flags = 0;
     const quint64 f = (quint64(m_wordChannel == 1 ? 1 : 0) << FieldChannelShift) |
                       (quint64((m_wordBits - 1) & 31) << FieldBitsShift) | (quint64(1) << FieldLostShift) |
                       (quint64(qBound(0, m_bits, 63)) << FieldReceivedShift);
-    row.cells.SetCompact(&kCompactRow, f, 0);
-    EndRow(row);
+    AddCompactRow(&kCompactRow, f, m_rowTime, 0);
 }
 
 void cPAI2S_FWData::WalkBlockEvents()
 {
-    WalkEvents<cPAI2S_FWData, kEventFields>(*this);
+    // Every event is taken by the walk, its fields read off the word: the
+    // byte (bits 0..7), the channel bit (8), the word marker (9) and whether
+    // a byte is present (10).
+    WalkEvents<cPAI2S_FWData, kEventFields>(*this, [this](quint32 w) {
+        step((w >> 9) & 1, (w >> 10) & 1, w & 0xFFu, int((w >> 8) & 1));
+        return true;
+    });
 }
 
 void cPAI2S_FWData::FinishDecode()

@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include <unordered_map>
+#include <vector>
 
 namespace pa::modules::i2s {
 
@@ -78,9 +78,46 @@ public:
     void CountWord(quint32 value, int channel, qint32 row, bool wide);
 
 private:
+    // The place of each value's item in a channel's sub-list: open
+    // addressing in a power-of-two table, at most half of it used.
+    class ValueIndex {
+    public:
+        // The value's place, -1 when it has none.
+        int find(quint32 value) const
+        {
+            if (m_slots.empty())
+                return -1;
+            const quint32 mask = quint32(m_slots.size() - 1);
+            for (quint32 at = hash(value); ; at = (at + 1) & mask) {
+                const Slot &s = m_slots[at];
+                if (s.place1 == 0)
+                    return -1;
+                if (s.value == value)
+                    return s.place1 - 1;
+            }
+        }
+        // Gives a value without a place its place.
+        void insert(quint32 value, int place);
+        void clear()
+        {
+            m_slots.clear();
+            m_used = 0;
+        }
+
+    private:
+        struct Slot {
+            quint32 value = 0;
+            qint32 place1 = 0;   // the place + 1, 0 for an empty slot
+        };
+        // The top bits of the value times 2^32 / phi: the slot it starts from.
+        quint32 hash(quint32 v) const { return (v * 0x9E3779B1u) >> m_shift; }
+        std::vector<Slot> m_slots;
+        int m_used = 0;
+        int m_shift = 32;   // 32 - log2 of the table's size
+    };
     void buildTree();
     void settle();
-    std::unordered_map<quint32, int> m_index[2];   // value -> child index, per channel
+    ValueIndex m_index[2];   // per channel
     quint32 m_generation = 0;
 };
 
@@ -114,6 +151,24 @@ public:
 
 private:
     void emitLostWord();   // the mark of a word in progress the guard dropped
+    // A data byte of channel bit `channel` into the word in progress (its
+    // row and count when it completes the word).
+    void takeByte(quint32 byte, int channel)
+    {
+        if (m_byteCount == 0)
+            m_rowTime = m_runningTime;
+        m_bits += 8;
+        m_wordChannel = channel;
+        const int w = m_wordBits;
+        const int take = m_bits <= w ? 8 : (w % 8);
+        m_acc = (take >= 32 ? 0u : (m_acc << take)) | (byte & ((1u << take) - 1));
+        ++m_byteCount;
+        if (m_bits >= w)
+            completeWord(channel);
+    }
+    void completeWord(int channel);
+    // One event: the word marker, whether a byte is present, the byte and its channel bit.
+    void step(bool marker, bool present, quint32 byte, int channel);
 
     qint32 m_byte = 0, m_channel = 0, m_marker = 0, m_present = 0;
     qint64 m_rowTime = 0;

@@ -10,10 +10,12 @@
 #include "sim/pa/I2SBus.h"
 #include "sim/pa/I2SWords.h"
 #include "sim/pa/WordClock.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <vector>
 
 using namespace pa::modules::i2s;
@@ -126,6 +128,77 @@ TEST(I2SDecoder, StatisticsCountValuesPerChannelAndStartAfreshPerCapture)
     ASSERT_EQ(again.size(), 2);
     EXPECT_EQ(again.at(1).subList->size(), 1);
     EXPECT_EQ(again.at(0).subList->size(), 2);
+}
+
+TEST(I2SDecoder, ManyValuesKeepAnItemEachInTheOrderTheyCame)
+{
+    // Thousands of values, each of them twice on the left channel: one item
+    // each, in the order of their first word, counting both words.
+    I2SFixture f;
+    std::vector<quint32> words;
+    std::vector<int> order;
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < 3000; ++k) {
+            const int v = (k * 7919) & 0xFFFF;
+            if (round == 0)
+                order.push_back(v);
+            const std::vector<quint32> w = word({quint8(v >> 8), quint8(v)}, true);
+            words.insert(words.end(), w.begin(), w.end());
+        }
+    }
+    f.capture(words);
+    ASSERT_EQ(f.store.Count(), 6000);
+    const PTC_STAT_LIST &t = f.tree();
+    ASSERT_EQ(t.size(), 2);
+    const PTC_STAT_LIST &left = *t.at(1).subList;
+    ASSERT_EQ(left.size(), 3001);
+    EXPECT_EQ(t.at(1).v2, 3000);
+    for (int k = 0; k < 3000; ++k) {
+        ASSERT_EQ(left.at(k + 1).v1, order[size_t(k)]) << k;
+        ASSERT_EQ(left.at(k + 1).v2, 2) << k;
+        ASSERT_TRUE(left.at(k + 1).rows == (QVector<qint32>{k + 1, k + 3001})) << k;
+    }
+}
+
+TEST(I2SDecoder, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    // The demonstration traffic with odd words in it (any event word, time
+    // words without ticks and with lost data, fillers), in blocks cut
+    // anywhere, at several word lengths and both bit orders: the module's
+    // walk and the generic walker word by word give the same rows,
+    // statistics and trace samples.
+    sim::PaStreamConfig cfg;
+    cfg.seed = 3;
+    cfg.sampleRate = 50000000;
+    cfg.param.assign(78, 0);
+    cfg.param[20] = 0x04;
+    cfg.param[23] = 15;
+    std::vector<uint32_t> demo;
+    makeI2SWordSource(cfg)->produce(20000000000ull, demo);
+    std::mt19937 rng(11);
+    const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 300);
+    struct Case {
+        int wordLength;   // the field: bits - 1
+        int bitOrder;
+    };
+    for (const Case c : {Case{15, 0}, Case{15, 1}, Case{11, 0}, Case{23, 1}}) {
+        SCOPED_TRACE(c.wordLength);
+        for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(w.size(), {}, 0),
+                                                  testsupport::WalkBlocks(w.size(), {}, 1),
+                                                  testsupport::RandomBlocks(w.size(), rng)}) {
+            testsupport::WalkTwoWays<cPAI2S_FWData> t(I2SProtocolId);
+            for (PAModuleCtx *x : {&t.fast, &t.plain}) {
+                auto *p = static_cast<cI2SParam *>(x->param);
+                p->Blob()[PAParam::TraceFlag] = 1;
+                p->SetSampleRate(50000000);
+                p->SetField(F::WordLength, c.wordLength);
+                p->SetField(F::BitOrder, c.bitOrder);
+            }
+            t.run(w, blocks);
+            ASSERT_GT(t.fastRows.Count(), 1000);
+            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+        }
+    }
 }
 
 TEST(I2SDecoder, GuardDropsWordsThatBreakTheLearnedInterval)
