@@ -156,6 +156,9 @@ public:
     void WalkBlockEvents();
 
 private:
+    // One event: whether a byte came, the byte and its error code, and
+    // whether either frame end came with it.
+    void step(bool hasByte, quint8 byte, int error, bool end);
     void frameEnd(qint64 now);
 
     qint32 m_endA = 0, m_endB = 0, m_byte = 0, m_hasByte = 0, m_error = 0;

@@ -294,21 +294,25 @@ void cPADALI_FWData::BeginDecode(int bytes, bool trace)
 
 bool cPADALI_FWData::OnEvent()
 {
+    step(m_hasByte != 0, quint8(m_byte), m_error, m_endA != 0 || m_endB != 0);
+    return true;
+}
+
+inline void cPADALI_FWData::step(bool hasByte, quint8 byte, int error, bool end)
+{
     const qint64 now = m_runningTime;
     const bool overdue = m_count > 0 && double(now) > double(m_lastEnd) + m_overdue;
-    if (m_hasByte) {
+    if (hasByte) {
         if (m_count == 0)
             m_firstTime = now;
         if (m_count < 3) {
-            m_bytes[m_count] = quint8(m_byte);
-            m_errors = quint8(m_errors | ((m_error & 3) << (2 * m_count)));
+            m_bytes[m_count] = byte;
+            m_errors = quint8(m_errors | ((error & 3) << (2 * m_count)));
         }
         ++m_count;
     }
-    if (!m_endA && !m_endB && !overdue)
-        return true;
-    frameEnd(now);
-    return true;
+    if (end || overdue)
+        frameEnd(now);
 }
 
 void cPADALI_FWData::frameEnd(qint64 now)
@@ -368,6 +372,15 @@ void cPADALI_FWData::frameEnd(qint64 now)
     m_lastEnd = now;
 }
 
-void cPADALI_FWData::WalkBlockEvents() { WalkEvents<cPADALI_FWData, kEventFields>(*this); }
+void cPADALI_FWData::WalkBlockEvents()
+{
+    // Every event is taken by the walk, its fields read off the word: the
+    // byte (bits 0..7), the two frame ends (8, 9), whether a byte came (10)
+    // and its error code (11, 12).
+    WalkEvents<cPADALI_FWData, kEventFields>(*this, [this](quint32 w) {
+        step((w >> 10) & 1, quint8(w), int((w >> 11) & 3), (w & (3u << 8)) != 0);
+        return true;
+    });
+}
 
 } // namespace pa::modules::dali

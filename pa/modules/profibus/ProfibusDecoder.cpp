@@ -182,6 +182,55 @@ void cPAProfiBus_FWData::FinishDecode()
         s->SetRowCount(0);
 }
 
+bool cPAProfiBus_FWData::OnEvent()
+{
+    step(m_start != 0, m_end != 0, m_error, m_received != 0, quint8(m_char));
+    return true;
+}
+
+inline void cPAProfiBus_FWData::step(bool start, bool end, int error, bool received, quint8 c)
+{
+    if (start) {
+        if (m_count > 0) {
+            EmitRow();
+            m_count = 0;
+        }
+        m_inTelegram = true;
+        m_endFlag = false;
+        m_errorCode = 0;
+        m_rowTime = m_runningTime;
+        m_times[0] = m_runningTime;
+    }
+    if (end)
+        m_endFlag = true;
+    if (error != 0 && error < 7 && m_errorCode == 0)
+        m_errorCode = error;
+    if (m_count >= ProfiBusMaxChars) {
+        // Too long for a telegram: dropped without rows.
+        m_inTelegram = m_endFlag = false;
+        m_count = 0;
+        return;
+    }
+    if (!m_inTelegram)
+        return;
+    if (received) {
+        m_rowTime = m_runningTime;
+        if (m_count == 0) {
+            countPendingChars();
+            if (cProfiBusStat *s = stat())
+                s->CountStart(c);
+        } else {
+            ++m_pendingChars;
+            m_pendingCounted += c != 0x68;
+        }
+        m_chars[m_count++] = c;
+        m_times[m_count] = m_rowTime;
+    }
+    if (m_endFlag) {
+        closeTelegram();
+    }
+}
+
 inline bool cPAProfiBus_FWData::takePlainChar(quint32 w)
 {
     // The received bit (10) without end (8), start (9) or error code (11..13).
@@ -199,7 +248,14 @@ inline bool cPAProfiBus_FWData::takePlainChar(quint32 w)
 
 void cPAProfiBus_FWData::WalkBlockEvents()
 {
-    WalkEvents<cPAProfiBus_FWData, kEventFields>(*this, [this](quint32 w) { return takePlainChar(w); });
+    // Every event is taken by the walk, its fields read off the word: the
+    // character (bits 0..7), the end (8), start (9) and received (10) bits and
+    // the error code (11..13).
+    WalkEvents<cPAProfiBus_FWData, kEventFields>(*this, [this](quint32 w) {
+        if (!takePlainChar(w))
+            step((w >> 9) & 1, (w >> 8) & 1, int((w >> 11) & 7), (w >> 10) & 1, quint8(w));
+        return true;
+    });
     // The statistics read after the block count every character of it.
     countPendingChars();
 }
@@ -211,52 +267,6 @@ void cPAProfiBus_FWData::countPendingChars()
     if (cProfiBusStat *s = stat())
         s->CountChars(m_pendingChars, m_pendingCounted);
     m_pendingChars = m_pendingCounted = 0;
-}
-
-
-bool cPAProfiBus_FWData::OnEvent()
-{
-    if (m_start) {
-        if (m_count > 0) {
-            EmitRow();
-            m_count = 0;
-        }
-        m_inTelegram = true;
-        m_endFlag = false;
-        m_errorCode = 0;
-        m_rowTime = m_runningTime;
-        m_times[0] = m_runningTime;
-    }
-    if (m_end)
-        m_endFlag = true;
-    if (m_error != 0 && m_error < 7 && m_errorCode == 0)
-        m_errorCode = m_error;
-    if (m_count >= ProfiBusMaxChars) {
-        // Too long for a telegram: dropped without rows.
-        m_inTelegram = m_endFlag = false;
-        m_count = 0;
-        return true;
-    }
-    if (!m_inTelegram)
-        return true;
-    if (m_received) {
-        m_rowTime = m_runningTime;
-        const quint8 c = quint8(m_char);
-        if (m_count == 0) {
-            countPendingChars();
-            if (cProfiBusStat *s = stat())
-                s->CountStart(c);
-        } else {
-            ++m_pendingChars;
-            m_pendingCounted += c != 0x68;
-        }
-        m_chars[m_count++] = c;
-        m_times[m_count] = m_rowTime;
-    }
-    if (m_endFlag) {
-        closeTelegram();
-    }
-    return true;
 }
 
 void cPAProfiBus_FWData::closeTelegram()

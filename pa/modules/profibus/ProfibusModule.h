@@ -162,6 +162,8 @@ private:
     // error with it, the telegram's first character taken already), taken
     // by the walk as OnEvent would take it.
     bool takePlainChar(quint32 w);
+    // One event: its start, end and received bits, error code and character.
+    void step(bool start, bool end, int error, bool received, quint8 c);
     // Counts the characters taken since the last count into the statistics.
     void countPendingChars();
     // Appends one field row of position `pos` of a telegram of kind `kind`.

@@ -11,9 +11,11 @@
 #include "sim/pa/DaliWordSource.h"
 #include "sim/pa/DaliWords.h"
 #include "sim/pa/I2CWords.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace pa::modules::dali;
@@ -425,6 +427,33 @@ TEST(DALITables, NamesKeptAsGiven)
     for (int i = 0; i < DaliC1CommandCount; ++i)
         named += !DaliC1CommandName(i).isEmpty();
     EXPECT_EQ(named, 17);
+}
+
+TEST(DALIDemonstration, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    // The demonstration traffic with odd words in it (any event word, time
+    // words without ticks and with lost data, fillers), in blocks cut
+    // anywhere: the module's walk and the generic walker word by word give
+    // the same rows, statistics and trace samples.
+    sim::PaStreamConfig config;
+    config.seed = 7;
+    config.sampleRate = 50000000;
+    std::vector<uint32_t> demo;
+    makeDaliWordSource(config)->produce(kDaliFirstFramePs + 20 * kDaliCyclePs, demo);
+    std::mt19937 rng(13);
+    const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 40);
+    for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(w.size(), {}, 0),
+                                              testsupport::WalkBlocks(w.size(), {}, 1),
+                                              testsupport::RandomBlocks(w.size(), rng)}) {
+        testsupport::WalkTwoWays<cPADALI_FWData> t(DALIProtocolId);
+        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+            c->param->Blob()[PAParam::TraceFlag] = 1;
+            c->param->SetSampleRate(50000000);
+        }
+        t.run(w, blocks);
+        ASSERT_GT(t.fastRows.Count(), 200);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+    }
 }
 
 TEST(DALIDemonstration, RowsEqualTheGeneratorsFrames)
