@@ -284,27 +284,26 @@ void cMDIOStat::CountFrame(int st, int phy, int op, qint32 row)
     }
     PTC_STAT &group = m_working[g];
     PTC_STAT_LIST &detail = *group.subList;
-    // The frame.
-    detail[0].v2 = group.v2;
+    PTC_STAT &frame = detail[0];
+    // The frame and its two bytes of data or address.
+    frame.v2 = group.v2 + 1;
+    frame.v3 += 2;
+    frame.rows.append(row);
     group.v2 += 1;
+    group.v3 += 2;
     group.rows.append(row);
     const int leaf = leafOf(st, op);
     if (leaf >= 0) {
         PTC_STAT &l = m_working[g + 1 + leaf];
         l.v2 += 1;
+        l.v3 += 2;
         l.rows.append(row);
     }
-    // Its two bytes of data or address.
-    group.v3 += 2;
-    detail[0].v2 += 1;
-    detail[0].v3 += 2;
-    detail[0].rows.append(row);
-    if (leaf >= 0)
-        m_working[g + 1 + leaf].v3 += 2;
     for (int k : {1, op == 0 ? 3 : 2}) {
-        detail[k].v2 += 1;
-        detail[k].v3 += 2;
-        detail[k].rows.append(row);
+        PTC_STAT &d = detail[k];
+        d.v2 += 1;
+        d.v3 += 2;
+        d.rows.append(row);
     }
 }
 
@@ -383,16 +382,22 @@ void cPAMDIO_FWData::BeginDecode(int bytes, bool trace)
 
 bool cPAMDIO_FWData::OnEvent()
 {
-    if (m_start) {
+    step(m_start != 0, m_end != 0, m_taError != 0, m_valid != 0, quint8(m_byte));
+    return true;
+}
+
+inline void cPAMDIO_FWData::step(bool start, bool end, bool taError, bool valid, quint8 byte)
+{
+    if (start) {
         m_inFrame = true;
         m_complete = false;
         m_ta = false;
         m_rowTime = m_runningTime;
         m_count = 0;
     }
-    if (m_end && m_inFrame)
+    if (end && m_inFrame)
         m_complete = true;
-    if (m_taError && !m_ta) {
+    if (taError && !m_ta) {
         m_ta = true;
         if (m_taToggle) {
             m_count = 0;
@@ -408,11 +413,11 @@ bool cPAMDIO_FWData::OnEvent()
     if (m_count >= MDIOFrameBufferSize) {
         m_inFrame = m_complete = false;
         m_count = 0;
-        return true;
+        return;
     }
-    if (m_valid) {
+    if (valid) {
         if (m_count < 4)
-            m_frame[m_count] = quint8(m_byte);
+            m_frame[m_count] = byte;
         ++m_count;
     }
     if (m_inFrame && m_complete) {
@@ -427,7 +432,6 @@ bool cPAMDIO_FWData::OnEvent()
         m_inFrame = m_complete = false;
         m_count = 0;
     }
-    return true;
 }
 
 void cPAMDIO_FWData::EmitRow()
@@ -439,8 +443,6 @@ void cPAMDIO_FWData::emitRow(bool taRow)
 {
     if (m_count <= 0)
         return;
-    PAReportRecord &row = BeginRow();
-    row.time = m_rowTime;
     // Bytes a short frame did not deliver are not taken from an earlier frame.
     quint64 f = 0;
     const int n = qMin(m_count, 4);
@@ -451,14 +453,18 @@ void cPAMDIO_FWData::emitRow(bool taRow)
         f |= quint64(1) << FieldTa;
     if (taRow)
         f |= quint64(1) << FieldTaRow;
-    row.flags = (m_ta || taRow || n < 4) ? 0 : 15;
-    row.cells.SetCompact(&kCompactRow, f, 0);
-    EndRow(row);
+    AddCompactRow(&kCompactRow, f, m_rowTime, (m_ta || taRow || n < 4) ? 0 : 15);
 }
 
 void cPAMDIO_FWData::WalkBlockEvents()
 {
-    WalkEvents<cPAMDIO_FWData, kEventFields>(*this);
+    // Every event is taken by the walk, its fields read off the word: the
+    // byte (bits 0..7), the frame's end (8) and start (9), whether the byte
+    // is valid (10) and the turnaround error (11).
+    WalkEvents<cPAMDIO_FWData, kEventFields>(*this, [this](quint32 w) {
+        step((w >> 9) & 1, (w >> 8) & 1, (w >> 11) & 1, (w >> 10) & 1, quint8(w));
+        return true;
+    });
 }
 
 void cPAMDIO_FWData::FinishDecode()

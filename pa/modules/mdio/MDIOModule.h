@@ -134,6 +134,9 @@ public:
     void WalkBlockEvents();
 
 private:
+    // One event: its start, end and turnaround-error bits, whether its byte
+    // is valid, and the byte.
+    void step(bool start, bool end, bool taError, bool valid, quint8 byte);
     void emitRow(bool taRow);
 
     qint32 m_byte = 0, m_end = 0, m_start = 0, m_valid = 0, m_taError = 0;

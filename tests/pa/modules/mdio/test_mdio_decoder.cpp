@@ -9,10 +9,12 @@
 #include "sim/pa/MdioBus.h"
 #include "sim/pa/MdioWords.h"
 #include "sim/pa/WordClock.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <vector>
 
 using namespace pa::modules::mdio;
@@ -363,5 +365,35 @@ TEST(MDIODecoder, BoardFramesDecodeAsSent)
         ASSERT_EQ(t.size(), 11);
         EXPECT_EQ(t.at(1).v2, frames[1]);
         EXPECT_EQ(t.at(6).v2, frames[2]);
+    }
+}
+
+TEST(MDIODecoder, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    // The demonstration frames of the two PHYs with odd words in them (any
+    // event word, time words without ticks and with lost data, fillers), in
+    // blocks cut anywhere: the module's walk and the generic walker word by
+    // word give the same rows, statistics and trace samples.
+    sim::PaStreamConfig cfg;
+    cfg.seed = 3;
+    cfg.sampleRate = 50000000;
+    cfg.param.assign(346, 0);
+    cfg.param[109] = 0x50;
+    cfg.param[110] = 31;
+    std::vector<uint32_t> demo;
+    makeMdioWordSource(cfg)->produce(500000000000ull, demo);
+    std::mt19937 rng(17);
+    const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 200);
+    for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(w.size(), {}, 0),
+                                              testsupport::WalkBlocks(w.size(), {}, 1),
+                                              testsupport::RandomBlocks(w.size(), rng)}) {
+        testsupport::WalkTwoWays<cPAMDIO_FWData> t(MDIOProtocolId);
+        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+            c->param->Blob()[PAParam::TraceFlag] = 1;
+            c->param->SetSampleRate(50000000);
+        }
+        t.run(w, blocks);
+        ASSERT_GT(t.fastRows.Count(), 500);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
     }
 }
