@@ -200,4 +200,28 @@ void ExpectSameCapture(WalkTwoWays<Decoder> &t)
     }
 }
 
+// `words` walked both ways with the trace recorded at `sampleRate` (and
+// `setUp` applied to each way's settings, if set), in one block, in blocks of
+// 1 .. 37 words and in random ones: both ways give the same capture, of more
+// than `minRows` rows.
+template <class Decoder>
+void ExpectSameCaptureInAnyBlocks(qint32 protocolId, const std::vector<quint32> &words, std::mt19937 &rng,
+                                  qint64 minRows, quint64 sampleRate = 50000000,
+                                  const std::function<void(cProtocolParam &)> &setUp = {})
+{
+    for (const std::vector<size_t> &blocks :
+         {WalkBlocks(words.size(), {}, 0), WalkBlocks(words.size(), {}, 1), RandomBlocks(words.size(), rng)}) {
+        WalkTwoWays<Decoder> t(protocolId);
+        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+            c->param->Blob()[PAParam::TraceFlag] = 1;
+            c->param->SetSampleRate(sampleRate);
+            if (setUp)
+                setUp(*c->param);
+        }
+        t.run(words, blocks);
+        ASSERT_GT(t.fastRows.Count(), minRows);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameCapture(t));
+    }
+}
+
 } // namespace testsupport

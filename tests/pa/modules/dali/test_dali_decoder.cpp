@@ -442,18 +442,7 @@ TEST(DALIDemonstration, BlockWalkAgreesWithTheWordByWordWalker)
     makeDaliWordSource(config)->produce(kDaliFirstFramePs + 20 * kDaliCyclePs, demo);
     std::mt19937 rng(13);
     const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 40);
-    for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(w.size(), {}, 0),
-                                              testsupport::WalkBlocks(w.size(), {}, 1),
-                                              testsupport::RandomBlocks(w.size(), rng)}) {
-        testsupport::WalkTwoWays<cPADALI_FWData> t(DALIProtocolId);
-        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
-            c->param->Blob()[PAParam::TraceFlag] = 1;
-            c->param->SetSampleRate(50000000);
-        }
-        t.run(w, blocks);
-        ASSERT_GT(t.fastRows.Count(), 200);
-        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
-    }
+    testsupport::ExpectSameCaptureInAnyBlocks<cPADALI_FWData>(DALIProtocolId, w, rng, 200);
 }
 
 TEST(DALIDemonstration, RowsEqualTheGeneratorsFrames)

@@ -183,21 +183,12 @@ TEST(I2SDecoder, BlockWalkAgreesWithTheWordByWordWalker)
     };
     for (const Case c : {Case{15, 0}, Case{15, 1}, Case{11, 0}, Case{23, 1}}) {
         SCOPED_TRACE(c.wordLength);
-        for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(w.size(), {}, 0),
-                                                  testsupport::WalkBlocks(w.size(), {}, 1),
-                                                  testsupport::RandomBlocks(w.size(), rng)}) {
-            testsupport::WalkTwoWays<cPAI2S_FWData> t(I2SProtocolId);
-            for (PAModuleCtx *x : {&t.fast, &t.plain}) {
-                auto *p = static_cast<cI2SParam *>(x->param);
-                p->Blob()[PAParam::TraceFlag] = 1;
-                p->SetSampleRate(50000000);
-                p->SetField(F::WordLength, c.wordLength);
-                p->SetField(F::BitOrder, c.bitOrder);
-            }
-            t.run(w, blocks);
-            ASSERT_GT(t.fastRows.Count(), 1000);
-            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
-        }
+        testsupport::ExpectSameCaptureInAnyBlocks<cPAI2S_FWData>(I2SProtocolId, w, rng, 1000, 50000000,
+                                                                 [&c](cProtocolParam &p) {
+                                                                     auto &i2s = static_cast<cI2SParam &>(p);
+                                                                     i2s.SetField(F::WordLength, c.wordLength);
+                                                                     i2s.SetField(F::BitOrder, c.bitOrder);
+                                                                 });
     }
 }
 

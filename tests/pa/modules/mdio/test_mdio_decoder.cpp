@@ -384,16 +384,5 @@ TEST(MDIODecoder, BlockWalkAgreesWithTheWordByWordWalker)
     makeMdioWordSource(cfg)->produce(500000000000ull, demo);
     std::mt19937 rng(17);
     const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 200);
-    for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(w.size(), {}, 0),
-                                              testsupport::WalkBlocks(w.size(), {}, 1),
-                                              testsupport::RandomBlocks(w.size(), rng)}) {
-        testsupport::WalkTwoWays<cPAMDIO_FWData> t(MDIOProtocolId);
-        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
-            c->param->Blob()[PAParam::TraceFlag] = 1;
-            c->param->SetSampleRate(50000000);
-        }
-        t.run(w, blocks);
-        ASSERT_GT(t.fastRows.Count(), 500);
-        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
-    }
+    testsupport::ExpectSameCaptureInAnyBlocks<cPAMDIO_FWData>(MDIOProtocolId, w, rng, 500);
 }

@@ -404,18 +404,7 @@ TEST(ProfiBusCapture, BlockWalkAgreesWithTheWordByWordWalker)
     });
     const std::vector<quint32> longOne = telegram(std::vector<int>(ProfiBusMaxChars + 5, 0x68));
     w.insert(w.begin() + std::ptrdiff_t(w.size() / 2), longOne.begin(), longOne.end());
-    const std::vector<size_t> random = testsupport::RandomBlocks(w.size(), rng);
-    for (const std::vector<size_t> &blocks :
-         {testsupport::WalkBlocks(w.size(), {}, 0), testsupport::WalkBlocks(w.size(), {}, 1), random}) {
-        testsupport::WalkTwoWays<cPAProfiBus_FWData> t(ProfiBusProtocolId);
-        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
-            c->param->Blob()[PAParam::TraceFlag] = 1;
-            c->param->SetSampleRate(50000000);
-        }
-        t.run(w, blocks);
-        ASSERT_GT(t.fastRows.Count(), 1000);
-        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
-    }
+    testsupport::ExpectSameCaptureInAnyBlocks<cPAProfiBus_FWData>(ProfiBusProtocolId, w, rng, 1000);
 }
 
 // The walker's data-lost mark belongs to no telegram: it has no kind, and a
