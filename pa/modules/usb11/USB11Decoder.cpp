@@ -3,6 +3,7 @@
 #include "pa/modules/usb11/USB11RowFields.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace pa::modules::usb11 {
 
@@ -108,8 +109,6 @@ cPAUSB11_FWData::cPAUSB11_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(
     std::memset(m_packet, 0, sizeof(m_packet));
 }
 
-cUSB11Stat *cPAUSB11_FWData::stat() const { return m_ctx ? static_cast<cUSB11Stat *>(m_ctx->stat) : nullptr; }
-
 void cPAUSB11_FWData::BeginDecode(int bytes, bool trace)
 {
     BeginCapture(bytes, trace);
@@ -139,7 +138,7 @@ void cPAUSB11_FWData::endPacket()
     m_length = 0;
     if (m_byteCounted) {
         if (cUSB11Stat *s = stat())
-            s->CountBytes(m_byteCounted);
+            statHeld(s) ? s->CountBytesHeld(m_byteCounted) : s->CountBytes(m_byteCounted);
         m_byteCounted = 0;
     }
 }
@@ -175,7 +174,7 @@ bool cPAUSB11_FWData::OnEvent()
         if (m_length == 0) {
             m_first = quint8(m_byte);
             if (cUSB11Stat *s = stat())
-                s->CountPid(m_first, qint32(RowCount()));
+                statHeld(s) ? s->CountPidHeld(m_first, qint32(RowCount())) : s->CountPid(m_first, qint32(RowCount()));
         } else {
             ++m_byteCounted;
         }
@@ -188,21 +187,79 @@ bool cPAUSB11_FWData::OnEvent()
         endPacket();
         if (any)
             if (cUSB11Stat *s = stat())
-                s->CountPacket(first, qint32(RowCount() - 1));
+                statHeld(s) ? s->CountPacketHeld(first, qint32(RowCount() - 1))
+                            : s->CountPacket(first, qint32(RowCount() - 1));
     }
     return true;
 }
 
+namespace {
+// A data byte of a packet under way: the valid bit set, no start, end or error.
+constexpr quint32 PlainByteMask = 0x3F00u, PlainByteBits = 0x0400u;
+} // namespace
+
 void cPAUSB11_FWData::WalkBlockEvents()
 {
-    // A plain byte of a packet under way (no start, end or error) is stored in the walk.
-    WalkEvents<cPAUSB11_FWData, kEventFields>(*this, [this](quint32 w) {
-        if ((w & 0x3F00u) != 0x0400u || !m_inPacket || m_length == 0 || m_length >= USB11PacketLimit)
-            return false;
+    // A plain byte of a packet under way is stored in the walk, and so are
+    // the (time word, plain byte) pairs after it.
+    WalkEvents<cPAUSB11_FWData, kEventFields>(*this, [this](quint32 w, qint64 &i) -> quint32 {
+        if ((w & PlainByteMask) != PlainByteBits || !m_inPacket || m_length == 0 || m_length >= USB11PacketLimit)
+            return 0;
         m_packet[m_length++] = quint8(w);
         ++m_byteCounted;
-        return true;
+        quint32 last = w;
+        i = byteRun(i, last);
+        return last;
     });
+}
+
+qint64 cPAUSB11_FWData::byteRun(qint64 i, quint32 &lastTaken)
+{
+    // The pairs from word i on while the packet has room: a time word of
+    // ticks, then a plain byte. The running time is below 2^62 and the tick
+    // below 2^30 at each pair, so a pair's time adds less than 2^59 and never
+    // saturates, and it is later than the one before: every byte is sampled.
+    constexpr auto &levels = kEventFields[std::size(kEventFields) - 1];
+    constexpr int levelShift = levels.msb - levels.width + 1;
+    constexpr quint32 levelMask = (1u << levels.width) - 1;
+    const quint64 tick = m_tick;
+    if (tick == 0 || tick >= (quint64(1) << 30))
+        return i;
+    const bool trace = m_trace && m_traceStore;
+    int room = USB11PacketLimit - m_length;
+    if (trace)
+        room = qMin(room, kTraceBatch - m_traceCount);
+    const quint32 *words = m_words;
+    const qint64 last = m_wordCount - 1;
+    qint64 now = m_runningTime;
+    qint64 delta = m_lastDelta;
+    int length = m_length;
+    const int from = length;
+    while (room > 0 && i < last && now < (qint64(1) << 62)) {
+        const quint32 t = words[i], e = words[i + 1];
+        // t: 0xC0000001 .. 0xDFFFFFFF; e: an event word, a plain byte.
+        if (t - 0xC0000001u > 0x1FFFFFFEu || (e & (0xC0000000u | PlainByteMask)) != (0x80000000u | PlainByteBits))
+            break;
+        delta = qint64(quint64(t & 0x1FFFFFFFu) * tick);
+        now += delta;
+        if (trace) {
+            m_traceTimes[m_traceCount] = now;
+            m_traceLevels[m_traceCount] = quint16((e >> levelShift) & levelMask);
+            ++m_traceCount;
+        }
+        m_packet[length++] = quint8(e);
+        lastTaken = e;
+        i += 2;
+        --room;
+    }
+    if (length != from) {
+        m_runningTime = now;
+        m_lastDelta = delta;
+        m_dataLost = 0;
+        m_byteCounted += length - from;
+        m_length = length;
+    }
+    return i;
 }
 
 void cPAUSB11_FWData::EmitPacket()

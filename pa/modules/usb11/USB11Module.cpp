@@ -106,28 +106,6 @@ enum ChildMask : quint8 {
     MaskEndpoint = 1 << ChildEndpoint, MaskCrc5 = 1 << ChildCrc5, MaskData = 1 << ChildData, MaskCrc16 = 1 << ChildCrc16
 };
 
-// The children a packet's end counts, by its PID byte.
-quint8 endedChildren(quint8 pid)
-{
-    switch (pid) {
-    case Usb11PidStall:
-    case Usb11PidPre:
-    case Usb11PidNack:
-    case Usb11PidAck:
-        return MaskFrame;
-    case Usb11PidSetup:
-    case Usb11PidIn:
-    case Usb11PidOut:
-        return MaskFrame | MaskAddress | MaskEndpoint | MaskCrc5;
-    case Usb11PidData0:
-    case Usb11PidData1:
-        return MaskFrame | MaskData | MaskCrc16;
-    case Usb11PidSof:
-        return MaskFrame | MaskFrameNumber | MaskCrc5;
-    default:
-        return 0;
-    }
-}
 } // namespace
 
 cUSB11Stat::cUSB11Stat(PAModuleCtx *ctx) : cProtocolStat(ctx) { ResetTree(); }
@@ -153,12 +131,27 @@ void cUSB11Stat::clearCounts()
     m_packetBytes = 0;
 }
 
-void cUSB11Stat::followTree()
+quint8 cUSB11Stat::EndedChildren(quint8 pid)
 {
-    if (m_countsGeneration != m_treeGeneration)
-        clearCounts();
+    switch (pid) {
+    case Usb11PidStall:
+    case Usb11PidPre:
+    case Usb11PidNack:
+    case Usb11PidAck:
+        return MaskFrame;
+    case Usb11PidSetup:
+    case Usb11PidIn:
+    case Usb11PidOut:
+        return MaskFrame | MaskAddress | MaskEndpoint | MaskCrc5;
+    case Usb11PidData0:
+    case Usb11PidData1:
+        return MaskFrame | MaskData | MaskCrc16;
+    case Usb11PidSof:
+        return MaskFrame | MaskFrameNumber | MaskCrc5;
+    default:
+        return 0;
+    }
 }
-
 void cUSB11Stat::ResetTree()
 {
     StatLock lock(this);
@@ -170,37 +163,37 @@ void cUSB11Stat::ResetTree()
 void cUSB11Stat::CountPid(quint8 pid, qint32 row)
 {
     StatLock lock(this);
-    followTree();
+    CountPidHeld(pid, row);
+}
+
+void cUSB11Stat::addNode(quint8 pid, qint32 row)
+{
     if (m_working.isEmpty()) {
-        // The base emptied the tree: its nodes come anew.
         clearCounts();
         ensureRoot();
     }
-    int at = m_nodeOfPid[pid];
-    if (at == 0) {
-        const int index = Usb11PidIndex(pid);
-        PTC_STAT node = common::MakeStatItem(2, nullptr, pid, 0, 0);
-        if (index >= 0)
-            node.SetName(Usb11PidTable[index].name);
-        else
-            node.SetName(QString::asprintf("Invalid PID:%02X", pid).toLatin1().constData());
-        // The child list: "Frame", then the template's items.
-        static const struct {
-            qint16 id;
-            const char *name;
-        } children[7] = {{13, "Frame"}, {13, "FrameNumber"}, {14, "Address"}, {15, "Endpoint"},
-                         {16, "CRC5"},  {17, "Data"},        {18, "CRC16"}};
-        node.subList = new PTC_STAT_LIST;
-        for (const auto &c : children)
-            node.subList->append(common::MakeStatItem(c.id, c.name, 0, 0, 0));
-        m_working.append(node);
-        at = m_working.size() - 1;
-        m_working[0].childCount = qint16(m_working.size() - 1);
-        m_nodeOfPid[pid] = qint16(at);
-        m_counts.resize(size_t(at));
-    }
+    const int index = Usb11PidIndex(pid);
+    PTC_STAT node = common::MakeStatItem(2, nullptr, pid, 0, 0);
+    if (index >= 0)
+        node.SetName(Usb11PidTable[index].name);
+    else
+        node.SetName(QString::asprintf("Invalid PID:%02X", pid).toLatin1().constData());
+    // The child list: "Frame", then the template's items.
+    static const struct {
+        qint16 id;
+        const char *name;
+    } children[7] = {{13, "Frame"}, {13, "FrameNumber"}, {14, "Address"}, {15, "Endpoint"},
+                     {16, "CRC5"},  {17, "Data"},        {18, "CRC16"}};
+    node.subList = new PTC_STAT_LIST;
+    for (const auto &c : children)
+        node.subList->append(common::MakeStatItem(c.id, c.name, 0, 0, 0));
+    m_working.append(node);
+    const int at = m_working.size() - 1;
+    m_working[0].childCount = qint16(at);
+    m_nodeOfPid[pid] = qint16(at);
+    m_counts.resize(size_t(at));
     NodeCounts &n = m_counts[size_t(at - 1)];
-    n.packets += 1;
+    n.packets = 1;
     n.rows.append(row);
     m_node = at;
     m_packetBytes = 0;
@@ -209,24 +202,13 @@ void cUSB11Stat::CountPid(quint8 pid, qint32 row)
 void cUSB11Stat::CountBytes(int n)
 {
     StatLock lock(this);
-    followTree();
-    if (m_node <= 0)
-        return;
-    m_counts[size_t(m_node - 1)].bytes += n;
-    m_packetBytes += n;
+    CountBytesHeld(n);
 }
 
 void cUSB11Stat::CountPacket(quint8 pid, qint32 row)
 {
     StatLock lock(this);
-    followTree();
-    if (m_node <= 0 || !endedChildren(pid))
-        return;
-    NodeCounts &n = m_counts[size_t(m_node - 1)];
-    n.ended += 1;
-    n.frameBytes = n.bytes;
-    n.dataBytes += m_packetBytes;
-    n.endedRows.append(row);
+    CountPacketHeld(pid, row);
 }
 
 void cUSB11Stat::Settle()
@@ -243,7 +225,7 @@ void cUSB11Stat::Settle()
         node.rows = n.rows;
         if (!node.subList || node.subList->size() <= ChildCrc16)
             continue;
-        const quint8 counted = endedChildren(quint8(node.v1));
+        const quint8 counted = EndedChildren(quint8(node.v1));
         PTC_STAT_LIST &c = *node.subList;
         for (int i = 0; i <= ChildCrc16; ++i) {
             if (!(counted & (1 << i)))

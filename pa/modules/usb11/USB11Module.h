@@ -87,7 +87,44 @@ public:
     void CountBytes(int n);
     // The end of the current packet (its row `row`): the node's children count it.
     void CountPacket(quint8 pid, qint32 row);
+    // The same three with this thread holding the mutex for a block (BeginBatch).
+    void CountPidHeld(quint8 pid, qint32 row)
+    {
+        followTree();
+        const int at = m_nodeOfPid[pid];
+        if (at == 0) {
+            addNode(pid, row);
+            return;
+        }
+        NodeCounts &n = m_counts[size_t(at - 1)];
+        n.packets += 1;
+        n.rows.append(row);
+        m_node = at;
+        m_packetBytes = 0;
+    }
+    void CountBytesHeld(int n)
+    {
+        followTree();
+        if (m_node <= 0)
+            return;
+        m_counts[size_t(m_node - 1)].bytes += n;
+        m_packetBytes += n;
+    }
+    void CountPacketHeld(quint8 pid, qint32 row)
+    {
+        followTree();
+        if (m_node <= 0 || !EndedChildren(pid))
+            return;
+        NodeCounts &n = m_counts[size_t(m_node - 1)];
+        n.ended += 1;
+        n.frameBytes = n.bytes;
+        n.dataBytes += m_packetBytes;
+        n.endedRows.append(row);
+    }
     PTC_STAT_LIST Snapshot();
+
+    // The children of a PID node a packet's end counts (bit k: child k), by its PID byte.
+    static quint8 EndedChildren(quint8 pid);
 
 protected:
     // Writes the counts kept beside the tree into its nodes.
@@ -109,8 +146,14 @@ private:
     };
     void ensureRoot();
     // Drops the counts when the base emptied the tree.
-    void followTree();
+    void followTree()
+    {
+        if (m_countsGeneration != m_treeGeneration)
+            clearCounts();
+    }
     void clearCounts();
+    // A PID byte's first packet: its node, made with its children, counts it.
+    void addNode(quint8 pid, qint32 row);
     std::vector<NodeCounts> m_counts;   // by node place - 1
     qint16 m_nodeOfPid[256];             // the node place of each PID byte (0: none yet)
     quint32 m_countsGeneration = 0;      // the tree generation the counts belong to
@@ -153,7 +196,12 @@ public:
 private:
     void EmitPacket();
     void endPacket();
-    cUSB11Stat *stat() const;
+    // The (time word, plain byte) pairs from word i on, taken into the
+    // packet; answers the index after them (lastTaken: the last byte's word).
+    qint64 byteRun(qint64 i, quint32 &lastTaken);
+    cUSB11Stat *stat() const { return m_ctx ? static_cast<cUSB11Stat *>(m_ctx->stat) : nullptr; }
+    // Whether this decoder's walk holds the statistics' mutex for the block.
+    bool statHeld(const cUSB11Stat *s) const { return s && m_heldStat == s; }
 
     quint8 m_packet[USB11PacketLimit];
     int m_length = 0;
