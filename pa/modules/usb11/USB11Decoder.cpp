@@ -9,16 +9,22 @@ namespace pa::modules::usb11 {
 
 using namespace USB11Fields;
 
-quint8 Usb11Reverse8(quint8 v)
-{
-    v = quint8((v & 0xF0) >> 4 | (v & 0x0F) << 4);
-    v = quint8((v & 0xCC) >> 2 | (v & 0x33) << 2);
-    return quint8((v & 0xAA) >> 1 | (v & 0x55) << 1);
-}
-
-quint8 Usb11Reverse5(quint8 v) { return quint8(Usb11Reverse8(quint8(v & 0x1F)) >> 3); }
-
 namespace {
+
+// Usb11PidIndex of every byte, looked up once.
+struct PidIndexTable {
+    qint8 index[256];
+    PidIndexTable()
+    {
+        for (int b = 0; b < 256; ++b)
+            index[b] = qint8(Usb11PidIndex(quint8(b)));
+    }
+};
+const PidIndexTable &pidIndex()
+{
+    static const PidIndexTable table;
+    return table;
+}
 
 QVariant compactCell(const PACells &cells, int i)
 {
@@ -143,6 +149,24 @@ void cPAUSB11_FWData::endPacket()
     }
 }
 
+void cPAUSB11_FWData::countPid()
+{
+    if (cUSB11Stat *s = stat())
+        statHeld(s) ? s->CountPidHeld(m_first, qint32(RowCount())) : s->CountPid(m_first, qint32(RowCount()));
+}
+
+void cPAUSB11_FWData::closePacket()
+{
+    const bool any = m_length > 0;
+    EmitPacket();
+    const quint8 first = m_first;
+    endPacket();
+    if (any)
+        if (cUSB11Stat *s = stat())
+            statHeld(s) ? s->CountPacketHeld(first, qint32(RowCount() - 1))
+                        : s->CountPacket(first, qint32(RowCount() - 1));
+}
+
 bool cPAUSB11_FWData::OnEvent()
 {
     // A packet that reached the buffer's size ends with the next word, without a row.
@@ -173,42 +197,64 @@ bool cPAUSB11_FWData::OnEvent()
     if (m_valid) {
         if (m_length == 0) {
             m_first = quint8(m_byte);
-            if (cUSB11Stat *s = stat())
-                statHeld(s) ? s->CountPidHeld(m_first, qint32(RowCount())) : s->CountPid(m_first, qint32(RowCount()));
+            countPid();
         } else {
             ++m_byteCounted;
         }
         m_packet[m_length++] = quint8(m_byte);
     }
-    if (m_endSeen) {
-        const bool any = m_length > 0;
-        EmitPacket();
-        const quint8 first = m_first;
-        endPacket();
-        if (any)
-            if (cUSB11Stat *s = stat())
-                statHeld(s) ? s->CountPacketHeld(first, qint32(RowCount() - 1))
-                            : s->CountPacket(first, qint32(RowCount() - 1));
-    }
+    if (m_endSeen)
+        closePacket();
     return true;
 }
 
 namespace {
-// A data byte of a packet under way: the valid bit set, no start, end or error.
-constexpr quint32 PlainByteMask = 0x3F00u, PlainByteBits = 0x0400u;
+// The start, end and error bits and the valid bit of an event word; the
+// words that are so common that the walk takes them: a data byte of a
+// packet under way (the valid bit alone), a packet's PID byte (start and
+// valid) and a packet's end (the end bit alone).
+constexpr quint32 PlainByteMask = 0x3F00u, PlainByteBits = 0x0400u, StartByteBits = 0x0600u, EndBits = 0x0100u;
+
+// Whether words t, e are a time word of ticks (0xC0000001 .. 0xDFFFFFFF)
+// and an event word of a plain byte.
+inline bool pairAt(quint32 t, quint32 e)
+{
+    return t - 0xC0000001u <= 0x1FFFFFFEu && (e & (0xC0000000u | PlainByteMask)) == (0x80000000u | PlainByteBits);
+}
 } // namespace
 
 void cPAUSB11_FWData::WalkBlockEvents()
 {
-    // A plain byte of a packet under way is stored in the walk, and so are
-    // the (time word, plain byte) pairs after it.
+    // The common words are taken in the walk as OnEvent would take them, and
+    // the (time word, plain byte) pairs after a packet's byte in one loop.
     WalkEvents<cPAUSB11_FWData, kEventFields>(*this, [this](quint32 w, qint64 &i) -> quint32 {
-        if ((w & PlainByteMask) != PlainByteBits || !m_inPacket || m_length == 0 || m_length >= USB11PacketLimit)
+        const quint32 kind = w & PlainByteMask;
+        if (kind == PlainByteBits) {
+            if (!m_inPacket || m_length == 0 || m_length >= USB11PacketLimit)
+                return 0;
+            m_packet[m_length++] = quint8(w);
+            ++m_byteCounted;
+        } else if (kind == StartByteBits) {
+            if (m_length != 0)
+                return 0;
+            m_inPacket = true;
+            m_endSeen = false;
+            m_errorText = 0;
+            m_rowTime = m_runningTime;
+            m_first = quint8(w);
+            countPid();
+            m_packet[m_length++] = m_first;
+        } else if (kind == EndBits) {
+            if (!m_inPacket || m_length == 0 || m_length >= USB11PacketLimit)
+                return 0;
+            closePacket();
+            return w;
+        } else {
             return 0;
-        m_packet[m_length++] = quint8(w);
-        ++m_byteCounted;
+        }
         quint32 last = w;
-        i = byteRun(i, last);
+        if (i + 1 < m_wordCount && pairAt(m_words[i], m_words[i + 1]))
+            i = byteRun(i, last);
         return last;
     });
 }
@@ -237,8 +283,7 @@ qint64 cPAUSB11_FWData::byteRun(qint64 i, quint32 &lastTaken)
     const int from = length;
     while (room > 0 && i < last && now < (qint64(1) << 62)) {
         const quint32 t = words[i], e = words[i + 1];
-        // t: 0xC0000001 .. 0xDFFFFFFF; e: an event word, a plain byte.
-        if (t - 0xC0000001u > 0x1FFFFFFEu || (e & (0xC0000000u | PlainByteMask)) != (0x80000000u | PlainByteBits))
+        if (!pairAt(t, e))
             break;
         delta = qint64(quint64(t & 0x1FFFFFFFu) * tick);
         now += delta;
@@ -269,7 +314,7 @@ void cPAUSB11_FWData::EmitPacket()
     const quint8 *p = m_packet;
     const int len = m_length;
     const quint8 b1 = len > 1 ? p[1] : 0, b2 = len > 2 ? p[2] : 0;
-    const int index = Usb11PidIndex(p[0]);
+    const int index = pidIndex().index[p[0]];
     quint64 f = quint64(m_errorText) << ErrorShift;
     int blob = 0;
     bool controlData = true;   // a SETUP's data or its data stage

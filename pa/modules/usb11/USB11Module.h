@@ -49,8 +49,13 @@ enum : int { Pid = 0, Address = 1, Endpoint = 2, Data = 3, Error = 4, Informatio
 }
 
 // The bits of a byte (or of the low five bits) in reverse order.
-quint8 Usb11Reverse8(quint8 v);
-quint8 Usb11Reverse5(quint8 v);
+inline quint8 Usb11Reverse8(quint8 v)
+{
+    v = quint8((v & 0xF0) >> 4 | (v & 0x0F) << 4);
+    v = quint8((v & 0xCC) >> 2 | (v & 0x33) << 2);
+    return quint8((v & 0xAA) >> 1 | (v & 0x55) << 1);
+}
+inline quint8 Usb11Reverse5(quint8 v) { return quint8(Usb11Reverse8(quint8(v & 0x1F)) >> 3); }
 // The CRC5 field a token or SOF shows: the top five bits of its last byte, reversed.
 inline quint8 Usb11Crc5Field(quint8 lastByte) { return Usb11Reverse5(quint8(lastByte >> 3)); }
 
@@ -196,6 +201,10 @@ public:
 private:
     void EmitPacket();
     void endPacket();
+    // The statistics of the packet's PID byte (m_first); the packet's row
+    // and its end counted (a packet whose end was seen).
+    void countPid();
+    void closePacket();
     // The (time word, plain byte) pairs from word i on, taken into the
     // packet; answers the index after them (lastTaken: the last byte's word).
     qint64 byteRun(qint64 i, quint32 &lastTaken);
