@@ -620,13 +620,29 @@ void cPAMCTP_FWData::decodeSegment()
         const int address = addressValue >= 0 ? (addressValue >> 1) & 0x7F : -1;
         const bool read = addressValue >= 0 && (addressValue & 1);
         // The statistics name a message type's branch by the row's type text.
-        const QString typeText =
-            (mctp && segType >= 0)
-                ? MctpTypeBaseText(packetTypeText(f.kind, marked, cccData, segType, hasCcc, f.cccCode & 0xFF))
-                : QString();
+        static const QString none;
+        const QString &typeText =
+            (mctp && segType >= 0) ? statTypeText(f.kind, marked, cccData, segType, hasCcc, f.cccCode & 0xFF) : none;
         const qint64 rows = RowCount();
         stat->AddPacket(f.kind, address, read, n, qint32(rows > 0 ? rows - 1 : 0), mctp, mctp ? segType : -1, typeText);
     }
+}
+
+const QString &cPAMCTP_FWData::statTypeText(int kind, bool marked, bool cccData, int segType, bool hasCcc, int ccc)
+{
+    if (kind < 0 || kind > 0xFF || segType < -1 || segType > 0x1FE) {
+        m_statTypeScratch = MctpTypeBaseText(packetTypeText(kind, marked, cccData, segType, hasCcc, ccc));
+        return m_statTypeScratch;
+    }
+    const quint32 key = quint32(kind & 0xFF) | quint32(marked) << 8 | quint32(cccData) << 9 | quint32(hasCcc) << 10 |
+                        quint32((segType + 1) & 0x1FF) << 11 | quint32(ccc & 0xFF) << 20;
+    auto at = m_statTypeTexts.find(key);
+    if (at == m_statTypeTexts.end()) {
+        if (m_statTypeTexts.size() >= 4096)
+            m_statTypeTexts.clear();
+        at = m_statTypeTexts.insert(key, MctpTypeBaseText(packetTypeText(kind, marked, cccData, segType, hasCcc, ccc)));
+    }
+    return *at;
 }
 
 void cPAMCTP_FWData::completeMessage(MctpMessageEntry &e, int pecReceived, int pecComputed, qint64 time)

@@ -373,6 +373,7 @@ void cMCTPStat::ResetTree()
     QMutexLocker lock(&m_mutex);
     FreeStatTree(m_working);
     m_working.append(statItem(1, QStringLiteral("MCTP Bus"), 0, -1, -1));
+    forgetPlaces();
 }
 
 PTC_STAT_LIST cMCTPStat::Tree()
@@ -383,33 +384,57 @@ PTC_STAT_LIST cMCTPStat::Tree()
     return copy;
 }
 
+void cMCTPStat::forgetPlaces()
+{
+    m_places.clear();
+    m_placesGeneration = m_treeGeneration;
+}
+
 template <class Name> int cMCTPStat::top(qint32 key, Name name)
 {
     PTC_STAT_LIST &t = m_working;
-    if (t.isEmpty())
+    if (m_placesGeneration != m_treeGeneration)
+        forgetPlaces();
+    if (t.isEmpty()) {
+        forgetPlaces();
         t.append(statItem(1, QStringLiteral("MCTP Bus"), 0, -1, -1));
+    }
+    const quint64 k = placeKey(0, key);
+    if (const auto found = m_places.find(k); found != m_places.end())
+        return found->second;
     int i = 1;
     while (i < t.size()) {
-        if (t.at(i).v1 == key)
+        if (t.at(i).v1 == key) {
+            m_places.emplace(k, i);
             return i;
+        }
         i = common::StatSubtreeEnd(t, i);
     }
     t.append(statItem(-1, name(), key, 0, 0));
     ++t[0].childCount;
+    m_places.emplace(k, t.size() - 1);
     return t.size() - 1;
 }
 
 template <class Name> int cMCTPStat::child(int parent, qint32 key, Name name)
 {
     PTC_STAT_LIST &t = m_working;
+    const quint64 k = placeKey(parent, key);
+    if (const auto found = m_places.find(k); found != m_places.end())
+        return found->second;
     int i = parent + 1;
     for (int c = 0; c < t.at(parent).childCount; ++c) {
-        if (t.at(i).v1 == key)
+        if (t.at(i).v1 == key) {
+            m_places.emplace(k, i);
             return i;
+        }
         i = common::StatSubtreeEnd(t, i);
     }
     t.insert(i, statItem(-1, name(), key, 0, 0));
     ++t[parent].childCount;
+    // The items after it moved.
+    forgetPlaces();
+    m_places.emplace(k, i);
     return i;
 }
 

@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QSet>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace pa::modules::mctp {
@@ -126,6 +127,13 @@ private:
     template <class Name> int top(qint32 key, Name name);
     template <class Name> int child(int parent, qint32 key, Name name);
     void count(int item, int bytes, qint32 row);
+    // The place of each item found so far by its parent's place (0 for the
+    // top items) and its key; an item inserted before others moves them, so
+    // the places are looked up anew after it, and after the tree emptied.
+    static quint64 placeKey(int parent, qint32 key) { return quint64(quint32(parent)) << 32 | quint32(key); }
+    void forgetPlaces();
+    std::unordered_map<quint64, int> m_places;
+    quint32 m_placesGeneration = 0;
 };
 
 // ---- filter --------------------------------------------------------------------------------------
@@ -235,6 +243,10 @@ private:
     void decodeSegment();
     void completeMessage(MctpMessageEntry &e, int pecReceived, int pecComputed, qint64 time);
     void restoreClass(int a);
+    // The type text of a packet's row as the statistics name its branch
+    // (MctpTypeBaseText of the row's type text), made once for each set of
+    // the fields it follows from.
+    const QString &statTypeText(int kind, bool marked, bool cccData, int segType, bool hasCcc, int ccc);
 
     int m_mode = 1;
     quint8 m_configured[128];
@@ -251,6 +263,8 @@ private:
     PAReportRecord m_row;
     PAReportRecord m_messageRow;
     common::RowBytePoolCache m_pool;   // the rows' records, kept once
+    QHash<quint32, QString> m_statTypeTexts;
+    QString m_statTypeScratch;
 };
 
 struct MCTPTraits {

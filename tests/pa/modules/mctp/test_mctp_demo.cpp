@@ -3,6 +3,7 @@
 // rows, a filter keeps exactly the PLDM messages, and sigrok-cli's i2c
 // decoder reads the same bytes from the SCL/SDA waveform as the packet rows.
 
+#include "pa/modules/common/ModuleOps.h"
 #include "pa/modules/mctp/MctpModule.h"
 #include "pa/modules/mctp/MctpNames.h"
 #include "sim/core/TrafficScenario.h"
@@ -22,7 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
+
 using namespace pa::modules::mctp;
+namespace common = pa::modules::common;
 using mctptest::Page;
 using F = MctpPacketField;
 namespace M = MctpMessageCell;
@@ -172,6 +178,88 @@ TEST_P(MctpSmbusDemo, RowsEqualTheScript)
 
 INSTANTIATE_TEST_SUITE_P(Endpoints, MctpSmbusDemo, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Configured" : "Defaults"; });
+
+// Both buses fed in blocks cut anywhere, the trees read after each block
+// and once reset as the page asks: every item of the packet and message
+// trees counts each of its rows once, rows its parent counts too and of
+// its key (an address item rows of that address, a direction item rows of
+// that direction), and the top items count every row since the reset.
+TEST(MctpDemo, EveryStatisticsItemCountsTheRowsOfItsKey)
+{
+    for (bool i3c : {false, true}) {
+        SCOPED_TRACE(i3c ? "I3C" : "SMBus");
+        Page page(i3c ? MctpOverI3cId : MctpOverI2cId);
+        std::vector<simpa::MctpDemoCycle> cycles;
+        const std::vector<quint32> words = demoWords(i3c, 8, 5, cycles);
+        std::mt19937 rng(i3c ? 2 : 1);
+        qint64 resetPackets = -1, resetMessages = -1;
+        bool first = true;
+        for (size_t at = 0; at < words.size();) {
+            const size_t n = std::min(words.size() - at, size_t(1 + rng() % 700));
+            PAFeed(&page.ctx, words.data() + at, qint32(n * 4), first ? 3 : 2);
+            first = false;
+            at += n;
+            const bool reset = resetPackets < 0 && at > words.size() / 3;
+            if (reset) {
+                resetPackets = page.rows();
+                resetMessages = page.messageRows();
+            }
+            for (int table : {0, 1}) {
+                page.ctx.statResetRequest = reset ? 1 : 0;
+                ASSERT_TRUE(PAStatistics(&page.ctx, table));
+            }
+        }
+        PAFeed(&page.ctx, nullptr, 0, 0);
+        ASSERT_GT(resetPackets, 0);
+        ASSERT_GT(page.rows(), resetPackets + 50);
+        ASSERT_GT(page.messageRows(), resetMessages + 10);
+
+        for (int table : {0, 1}) {
+            SCOPED_TRACE(table);
+            const PTC_STAT_LIST t = page.stat(table)->Tree();
+            const qint64 from = table ? resetMessages : resetPackets;
+            const qint64 to = table ? page.messageRows() : page.rows();
+            ASSERT_FALSE(t.isEmpty());
+            // Item k and its subtree; answers the index after it.
+            std::function<int(int, const PTC_STAT *, const QString &)> check = [&](int k, const PTC_STAT *parent,
+                                                                                    const QString &dir) -> int {
+                const PTC_STAT &s = t.at(k);
+                const QString name = QString::fromLatin1(s.name);
+                SCOPED_TRACE(name.toStdString());
+                QString direction = dir;
+                if (k > 0) {
+                    EXPECT_EQ(s.rows.size(), s.v2);
+                    qint32 before = -1;
+                    for (qint32 r : s.rows) {
+                        EXPECT_GT(r, before);
+                        EXPECT_GE(r, from);
+                        EXPECT_LT(r, to);
+                        before = r;
+                        if (parent)
+                            EXPECT_NE(std::find(parent->rows.begin(), parent->rows.end(), r), parent->rows.end()) << r;
+                    }
+                    if (table == 0 && (name == "Read" || name == "Write"))
+                        direction = name == "Read" ? QStringLiteral("(Rd)") : QStringLiteral("(Wr)");
+                    if (table == 0 && name.startsWith("Address 0x"))
+                        for (qint32 r : s.rows)
+                            EXPECT_EQ(page.text(r, F::SAddr), name.mid(10) + direction) << r;
+                }
+                int next = k + 1;
+                for (int c = 0; c < s.childCount; ++c)
+                    next = check(next, k > 0 ? &s : nullptr, direction);
+                return next;
+            };
+            EXPECT_EQ(check(0, nullptr, QString()), t.size());
+            qint64 counted = 0;
+            for (int i = 1, c = 0; c < t.at(0).childCount; ++c) {
+                if (QString::fromLatin1(t.at(i).name) != "PEC Errors")
+                    counted += t.at(i).v2;
+                i = common::StatSubtreeEnd(t, i);
+            }
+            EXPECT_EQ(counted, to - from);
+        }
+    }
+}
 
 TEST(MctpDemo, I3cRowsEqualTheScript)
 {
