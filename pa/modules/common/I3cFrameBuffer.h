@@ -54,6 +54,17 @@ struct I3cDdrWord {
     quint8 parity = 0;   // (PA1 << 1) | PA0 as received
 };
 
+// The parity of a byte: 1 when it has an odd number of ones (without a call
+// to the compiler's popcount helper, which the baseline instruction set lacks).
+inline int I3cOddOnes(quint32 byte)
+{
+    byte &= 0xFF;
+    byte ^= byte >> 4;
+    byte ^= byte >> 2;
+    byte ^= byte >> 1;
+    return int(byte & 1);
+}
+
 // The parity pair an HDR-DDR word must carry: PA1 = XOR of bits 15, 13 .. 1,
 // PA0 = 1 XOR bits 14, 12 .. 0.
 inline quint8 I3cDdrParity(quint16 w)
@@ -140,7 +151,7 @@ public:
             values[valueCount++] = quint16(data & 0xFF);
             tbits[tCount++] = quint8(tbit & 1);
             if (!fwError && newKind != I3cI2cStatic) {
-                const int ones = __builtin_popcount(unsigned(data & 0xFF)) + (tbit & 1);
+                const int ones = I3cOddOnes(quint32(data)) + (tbit & 1);
                 if (code == I3cSymCcc && !(ones & 1))
                     AddError(I3cErrTe1);
                 else if (code == I3cSymData && valueCount >= 2 && !(values[0] & 1) && !(ones & 1))

@@ -375,7 +375,7 @@ void cPAI3C_FWData::emitPacket(bool bySr)
     if (daa && !f.HasError(I3cErrTe3)) {
         quint8 b8 = quint8(((f.values[8] & 0x7F) << 1) | (f.tbits[8] & 1));
         const int a = b8 >> 1;
-        if (!((__builtin_popcount(unsigned(a)) + (b8 & 1)) & 1)) {
+        if (!((common::i3c::I3cOddOnes(quint32(a)) + (b8 & 1)) & 1)) {
             f.AddError(I3cErrTe3);
             if (st) {
                 st->SetRowIndex(qint32(rowIndex));

@@ -61,7 +61,7 @@ QString CccNameWithCode(int code)
 
 QString I3cStateName(int s) { return (s >= 0 && s < 48) ? i3c::I3cName(256 + s) : QString(); }
 
-bool AddressParityOk(quint8 byte) { return (__builtin_popcount(unsigned(byte)) & 1) != 0; }
+bool AddressParityOk(quint8 byte) { return I3cOddOnes(byte) != 0; }
 
 bool DecodeEntdaaRound(const I3cFrameBuffer &f, quint8 out[9])
 {
