@@ -33,11 +33,9 @@ void TrigFieldCheck::add(const Field& f)
 {
     m_fieldCheck << f;
     QLineEdit* box = f.box;
-    connect(box, &QLineEdit::textChanged, this, [this, box] {
-        for (const Field& g : qAsConst(m_fieldCheck))
-            if (g.box == box && box->isEnabled())
-                cEditValueChecker::setTextColor(box, fault(g).isEmpty() ? QColor(0, 0, 0) : QColor(255, 0, 0));
-    });
+    connect(box, &QLineEdit::textChanged, this, [this, box] { showMark(box); });
+    // The text it holds now is judged by this rule, not by the one before.
+    showMark(box);
 }
 
 void TrigFieldCheck::setBits(QLineEdit* box, int bits)
@@ -45,6 +43,14 @@ void TrigFieldCheck::setBits(QLineEdit* box, int bits)
     for (Field& f : m_fieldCheck)
         if (f.box == box)
             f.bits = bits;
+    showMark(box);
+}
+
+void TrigFieldCheck::showMark(QLineEdit* box) const
+{
+    for (const Field& g : m_fieldCheck)
+        if (g.box == box && box && box->isEnabled())
+            cEditValueChecker::setTextColor(box, fault(g).isEmpty() ? QColor(0, 0, 0) : QColor(255, 0, 0));
 }
 
 void TrigFieldCheck::addHex(QLineEdit* box, const QString& name)

@@ -32,7 +32,8 @@ public:
     // One named by its label's text at the time of the check (a form that
     // relabels its boxes).
     void addValue(QLineEdit* box, int bits, const QLabel* label);
-    // The width of a value box changed (an address mode, a word size).
+    // The width of a value box changed (an address mode, a word size); its
+    // mark follows.
     void setBits(QLineEdit* box, int bits);
     // Hexadecimal digits without a suffix (a form that shows bytes as "1F");
     // an empty box reads as 0.
@@ -68,6 +69,8 @@ private:
         QPointer<const QLabel> label;   // names the box when set
     };
     void add(const Field& f);
+    // Red while the box's text cannot be read by its rule, black when it can.
+    void showMark(QLineEdit* box) const;
     // Why the box's text cannot be read (empty: it can).
     static QString fault(const Field& f);
     QList<Field> m_fieldCheck;

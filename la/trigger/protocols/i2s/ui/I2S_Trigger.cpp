@@ -251,6 +251,8 @@ void I2S_Trigger::on_raPUValue_clicked() { updateControls(); }
 void I2S_Trigger::on_raPUVoltage_clicked() { updateControls(); }
 void I2S_Trigger::on_raPUdB_clicked() { updateControls(); }
 void I2S_Trigger::on_cbCompare_currentIndexChanged(int) { updateControls(); }
+// The pattern boxes are read at the word size.
+void I2S_Trigger::on_cbDataBit_currentIndexChanged(int) { updateControls(); }
 void I2S_Trigger::on_raCustom_clicked() { updateControls(); }
 
 void I2S_Trigger::on_pbOK_clicked()

@@ -54,6 +54,7 @@ public slots:
     void on_raPUVoltage_clicked();
     void on_raPUdB_clicked();
     void on_cbCompare_currentIndexChanged(int index);
+    void on_cbDataBit_currentIndexChanged(int index);
     void on_raCustom_clicked();
     void onResizeTimer();
     void on_pbOK_clicked();

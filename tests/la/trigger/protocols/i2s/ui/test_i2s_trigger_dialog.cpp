@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtEndian>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,38 @@ TEST(I2STriggerDialog, ReopensValuePatternsAndCancelKeepsTheRecord)
     Form{&dlg}.get<QLineEdit>("edPatternA")->setText(QStringLiteral("FFFFh"));
     Form{&dlg}.get<QPushButton>("pbCancel")->click();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rec.get()), sizeof(TRIG_RECORD)), before);
+}
+
+// The red mark of a pattern box follows the word size chosen, typed in and
+// when the dialog reopens: a 16-bit pattern under 16 data bits is black (it
+// stayed red, read at the 8 bits the dialog opened with), and red again when
+// the word size goes back to 8.
+TEST(I2STriggerDialog, ThePatternsMarkFollowsTheWordSize)
+{
+    const QColor red(255, 0, 0), black(0, 0, 0);
+    auto rec = zeroRecord();
+    {
+        I2S_Trigger dlg(rec.get(), 0, 16, nullptr);
+        dlg.show();
+        const Form ui{&dlg};
+        QComboBox* bits = ui.get<QComboBox>("cbDataBit");
+        QLineEdit* pattern = ui.get<QLineEdit>("edPatternA");
+        bits->setCurrentIndex(bits->findText(QStringLiteral("16")));
+        pattern->selectAll();
+        QTest::keyClicks(pattern, QStringLiteral("D000h"));
+        EXPECT_EQ(pattern->palette().color(QPalette::Text), black);
+        bits->setCurrentIndex(bits->findText(QStringLiteral("8")));
+        EXPECT_EQ(pattern->palette().color(QPalette::Text), red);
+        bits->setCurrentIndex(bits->findText(QStringLiteral("16")));
+        EXPECT_EQ(pattern->palette().color(QPalette::Text), black);
+        ui.get<QPushButton>("pbOK")->click();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    I2S_Trigger again(rec.get(), 0, 16, nullptr);
+    again.show();
+    QLineEdit* pattern = Form{&again}.get<QLineEdit>("edPatternA");
+    EXPECT_EQ(pattern->text(), QStringLiteral("D000h"));
+    EXPECT_EQ(pattern->palette().color(QPalette::Text), black);
 }
 
 TEST(I2STriggerDialog, ReachedThroughTheTriggerRegistry)
