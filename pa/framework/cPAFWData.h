@@ -318,6 +318,59 @@ public:
     PAModuleCtx *Context() const { return m_ctx; }
 
 protected:
+    // For a fast step of WalkEvents: the pairs from word i on, at most
+    // `room` of them, each a time word of ticks (at least one, no data
+    // lost) and then a word e that kind(e) accepts (an event word of the
+    // run's kind: kind checks bits 31 and 30 too), taken as the walk
+    // takes them one by one: the running time advanced, the event's trace
+    // sample (its line levels: bits LevelShift.. under LevelMask) collected,
+    // then take(e), which may answer false to end the run after this pair
+    // (it may read the running time, and leaves it as it is). The tick is
+    // below 2^30 and the running time below 2^62 at each pair, so a pair's
+    // time adds less than 2^59 and never saturates, and each sample is
+    // later than the one before. Answers the index after the pairs taken;
+    // lastTaken is the last event word taken (as it was when none).
+    template <int LevelShift, quint32 LevelMask, class Kind, class Take>
+    qint64 TakeEventPairs(qint64 i, int room, bool trace, quint32 &lastTaken, Kind &&kind, Take &&take)
+    {
+        const quint64 tick = m_tick;
+        if (tick == 0 || tick >= (quint64(1) << 30))
+            return i;
+        int count = m_traceCount;
+        if (trace)
+            room = qMin(room, kTraceBatch - count);
+        const quint32 *words = m_words;
+        const qint64 last = m_wordCount - 1;
+        qint64 now = m_runningTime;
+        qint64 delta = m_lastDelta;
+        bool took = false;
+        while (room > 0 && i < last && now < (qint64(1) << 62)) {
+            const quint32 t = words[i], e = words[i + 1];
+            // t: 0xC0000001 .. 0xDFFFFFFF; e: an event word of the run's kind.
+            if (t - 0xC0000001u > 0x1FFFFFFEu || !kind(e))
+                break;
+            delta = qint64(quint64(t & 0x1FFFFFFFu) * tick);
+            now += delta;
+            m_runningTime = now;
+            if (trace) {
+                m_traceTimes[count] = now;
+                m_traceLevels[count] = quint16((e >> LevelShift) & LevelMask);
+                ++count;
+            }
+            i += 2;
+            --room;
+            took = true;
+            lastTaken = e;
+            if (!take(e))
+                break;
+        }
+        m_traceCount = count;
+        if (took) {
+            m_lastDelta = delta;
+            m_dataLost = 0;
+        }
+        return i;
+    }
     template <class D, const auto &Fields, size_t... I> static void cutFields(D &d, quint32 w, std::index_sequence<I...>)
     {
         ((d.*(Fields[I].target) = qint32((w >> (Fields[I].msb - Fields[I].width + 1)) &

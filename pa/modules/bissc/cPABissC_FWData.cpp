@@ -1,6 +1,8 @@
 #include "pa/modules/bissc/BissCModule.h"
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace pa::modules::bissc {
 
@@ -162,9 +164,20 @@ void cPABissC_FWData::WalkBlockEvents()
 {
     // A valid cycle between frames whose master control bit (CDM) is 0 and
     // that carries no code changes nothing (OnEvent only checks it): taken
-    // here.
-    WalkEvents<cPABissC_FWData, kEventFields>(*this, [this](quint32 w) {
-        return (w & 0xF2u) == 0x10u && !m_active && !m_endPending && m_itemCount < BissCItemLimit;
+    // here, with the (time word, such cycle) pairs after it.
+    constexpr size_t N = std::size(kEventFields);
+    constexpr int levelShift = kEventFields[N - 1].msb - kEventFields[N - 1].width + 1;
+    constexpr quint32 levelMask = quint32((quint64(1) << kEventFields[N - 1].width) - 1);
+    const bool trace = m_trace && m_traceStore;
+    // Bits 31, 30, 7..4 and 1 of such an event word.
+    const auto idle = [](quint32 e) { return (e & 0xC00000F2u) == 0x80000010u; };
+    WalkEvents<cPABissC_FWData, kEventFields>(*this, [&](quint32 w, qint64 &i) -> quint32 {
+        if (!idle(w) || m_active || m_endPending || m_itemCount >= BissCItemLimit)
+            return 0;
+        quint32 last = w;
+        i = TakeEventPairs<levelShift, levelMask>(i, std::numeric_limits<int>::max(), trace, last, idle,
+                                                  [](quint32) { return true; });
+        return last;
     });
 }
 

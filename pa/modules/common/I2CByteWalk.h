@@ -49,55 +49,11 @@ protected:
                 return 0;
             quint32 last = w;
             if (d.TakeByteAlone(w) && --room > 0)
-                i = byteRun<D, levelShift, levelMask>(d, i, room, trace, last);
+                i = TakeEventPairs<levelShift, levelMask>(
+                    i, room, trace, last, [](quint32 e) { return (e & (0xC0000000u | PlainByteMask)) == (0x80000000u | PlainByteBits); },
+                    [&d](quint32 e) { return d.TakeByteAlone(e); });
             return last;
         });
-    }
-
-private:
-    // The pairs from word i on, at most `room` of them: a time word of ticks
-    // without lost data, then a byte alone. The running time is below 2^62
-    // and the tick below 2^30 at each pair, so a pair's time adds less than
-    // 2^59 and never saturates, and it is later than the one before: every
-    // event is sampled. Answers the index after the pairs taken.
-    template <class D, int levelShift, quint32 levelMask>
-    qint64 byteRun(D &d, qint64 i, int room, bool trace, quint32 &lastTaken)
-    {
-        const quint64 tick = m_tick;
-        if (tick == 0 || tick >= (quint64(1) << 30))
-            return i;
-        if (trace)
-            room = qMin(room, kTraceBatch - m_traceCount);
-        const quint32 *words = m_words;
-        const qint64 last = m_wordCount - 1;
-        qint64 now = m_runningTime;
-        qint64 delta = m_lastDelta;
-        bool took = false;
-        while (room > 0 && i < last && now < (qint64(1) << 62)) {
-            const quint32 t = words[i], e = words[i + 1];
-            // t: 0xC0000001 .. 0xDFFFFFFF; e: an event word, a byte alone.
-            if (t - 0xC0000001u > 0x1FFFFFFEu || (e & (0xC0000000u | PlainByteMask)) != (0x80000000u | PlainByteBits))
-                break;
-            delta = qint64(quint64(t & 0x1FFFFFFFu) * tick);
-            now += delta;
-            m_runningTime = now;
-            if (trace) {
-                m_traceTimes[m_traceCount] = now;
-                m_traceLevels[m_traceCount] = quint16((e >> levelShift) & levelMask);
-                ++m_traceCount;
-            }
-            i += 2;
-            --room;
-            took = true;
-            lastTaken = e;
-            if (!d.TakeByteAlone(e))
-                break;
-        }
-        if (took) {
-            m_lastDelta = delta;
-            m_dataLost = 0;
-        }
-        return i;
     }
 };
 
