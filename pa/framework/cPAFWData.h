@@ -320,8 +320,9 @@ public:
 protected:
     // For a fast step of WalkEvents: the pairs from word i on, at most
     // `room` of them, each a time word of ticks (at least one, no data
-    // lost) and then a word e that kind(e) accepts (an event word of the
-    // run's kind: kind checks bits 31 and 30 too), taken as the walk
+    // lost) and then a word e that kind(e, time) accepts at the time it
+    // would come (an event word of the run's kind: kind checks bits 31 and
+    // 30 too), taken as the walk
     // takes them one by one: the running time advanced, the event's trace
     // sample (its line levels: bits LevelShift.. under LevelMask) collected,
     // then take(e), which may answer false to end the run after this pair
@@ -347,9 +348,12 @@ protected:
         while (room > 0 && i < last && now < (qint64(1) << 62)) {
             const quint32 t = words[i], e = words[i + 1];
             // t: 0xC0000001 .. 0xDFFFFFFF; e: an event word of the run's kind.
-            if (t - 0xC0000001u > 0x1FFFFFFEu || !kind(e))
+            if (t - 0xC0000001u > 0x1FFFFFFEu)
                 break;
-            delta = qint64(quint64(t & 0x1FFFFFFFu) * tick);
+            const qint64 step = qint64(quint64(t & 0x1FFFFFFFu) * tick);
+            if (!kind(e, now + step))
+                break;
+            delta = step;
             now += delta;
             m_runningTime = now;
             if (trace) {

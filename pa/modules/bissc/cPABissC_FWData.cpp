@@ -175,8 +175,9 @@ void cPABissC_FWData::WalkBlockEvents()
         if (!idle(w) || m_active || m_endPending || m_itemCount >= BissCItemLimit)
             return 0;
         quint32 last = w;
-        i = TakeEventPairs<levelShift, levelMask>(i, std::numeric_limits<int>::max(), trace, last, idle,
-                                                  [](quint32) { return true; });
+        i = TakeEventPairs<levelShift, levelMask>(
+            i, std::numeric_limits<int>::max(), trace, last, [&idle](quint32 e, qint64) { return idle(e); },
+            [](quint32) { return true; });
         return last;
     });
 }

@@ -50,7 +50,9 @@ protected:
             quint32 last = w;
             if (d.TakeByteAlone(w) && --room > 0)
                 i = TakeEventPairs<levelShift, levelMask>(
-                    i, room, trace, last, [](quint32 e) { return (e & (0xC0000000u | PlainByteMask)) == (0x80000000u | PlainByteBits); },
+                    i, room, trace, last, [](quint32 e, qint64) {
+                        return (e & (0xC0000000u | PlainByteMask)) == (0x80000000u | PlainByteBits);
+                    },
                     [&d](quint32 e) { return d.TakeByteAlone(e); });
             return last;
         });

@@ -206,16 +206,19 @@ void cLINStat::AddPid(quint8 pid, qint32 row)
     item->rows.append(row);
 }
 
-void cLINStat::CountChar(quint8 pid, qint32 row)
+void cLINStat::CountChars(quint8 pid, qint32 row, int n)
 {
+    if (n <= 0)
+        return;
     StatLock lock(this);
     settleItems();
     PTC_STAT *item = m_item[pid];
     if (!item || !item->subList || item->subList->isEmpty())
         return;   // the statistics were reset during the frame
     PTC_STAT &child = (*item->subList)[0];
-    child.v2 += 1;
-    child.rows.append(row);
+    child.v2 += n;
+    for (int k = 0; k < n; ++k)
+        child.rows.append(row);
 }
 
 // ---- filter -------------------------------------------------------------------------------

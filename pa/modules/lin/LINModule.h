@@ -111,7 +111,9 @@ public:
     // A frame with protected identifier pid begins (statistics row `row`).
     void AddPid(quint8 pid, qint32 row);
     // A character after the protected identifier of a frame with pid.
-    void CountChar(quint8 pid, qint32 row);
+    void CountChar(quint8 pid, qint32 row) { CountChars(pid, row, 1); }
+    // n such characters of one frame.
+    void CountChars(quint8 pid, qint32 row, int n);
 
 private:
     // Points the items at the working tree (rebuilt when the page emptied it).

@@ -1,6 +1,8 @@
 #include "pa/modules/lin/LINModule.h"
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace pa::modules::lin {
 
@@ -272,7 +274,45 @@ bool cPALIN_FWData::OnEvent()
 
 void cPALIN_FWData::WalkBlockEvents()
 {
-    WalkEvents<cPALIN_FWData, kEventFields>(*this);
+    // A data character of an open frame (received, no break, frame end or
+    // error code, in a frame with its identifier and room left, within the
+    // frame's time) is taken here as OnEvent takes it, with the (time word,
+    // such character) pairs after it; the run's characters are counted into
+    // the statistics at once.
+    constexpr size_t N = std::size(kEventFields);
+    constexpr int levelShift = kEventFields[N - 1].msb - kEventFields[N - 1].width + 1;
+    constexpr quint32 levelMask = quint32((quint64(1) << kEventFields[N - 1].width) - 1);
+    const bool trace = m_trace && m_traceStore;
+    auto *st = m_ctx ? static_cast<cLINStat *>(m_ctx->stat) : nullptr;
+    // OnEvent's bound of a frame: the last event plus 10,000 characters.
+    const double window = 10000.0 * double(quint64(m_charTime));
+    const auto dataChar = [this, window](quint32 e, qint64 time) {
+        return (e & 0xC0003F00u) == 0x80000400u && m_count < LINFrameCapacity &&
+               !(double(quint64(time)) > double(quint64(m_lastEvent)) + window);
+    };
+    int taken = 0;
+    const auto takeChar = [this, &taken](quint32 e) {
+        const int n = m_count;
+        m_bytes[n] = quint8(e);
+        if (n > 1)
+            m_asciiLength = n - 1;
+        m_count = n + 1;
+        m_lastEvent = m_runningTime;
+        ++taken;
+        return true;
+    };
+    WalkEvents<cPALIN_FWData, kEventFields>(*this, [&](quint32 w, qint64 &i) -> quint32 {
+        if (m_count <= 0 || m_discard || !m_sync || !dataChar(w, m_runningTime))
+            return 0;
+        quint32 last = w;
+        taken = 0;
+        takeChar(w);
+        i = TakeEventPairs<levelShift, levelMask>(i, std::numeric_limits<int>::max(), trace, last, dataChar,
+                                                  takeChar);
+        if (st)
+            st->CountChars(quint8(m_pid), qint32(RowCount()), taken);
+        return last;
+    });
 }
 
 void cPALIN_FWData::FinishDecode()

@@ -7,10 +7,13 @@
 #include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/lin/LINModule.h"
 #include "sim/pa/I2CWords.h"
+#include "sim/pa/LinWordSource.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -502,5 +505,70 @@ TEST(LINDetail, FramesAreDecodedAndErrorRowsSayWhatTheErrorIs)
         for (const char *line : c.lines)
             EXPECT_TRUE(html.contains(QString::fromLatin1(line).toHtmlEscaped())) << c.what << ": " << line << "\n"
                                                                                  << html.toStdString();
+    }
+}
+
+TEST(LINCapture, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    // The demonstration traffic of both versions with odd words in it (any
+    // event word, time words without ticks, with lost data and long enough
+    // to end a frame by its time, fillers, frames too long for their
+    // buffer), in blocks cut anywhere: the module's walk and the generic
+    // walker word by word give the same rows, statistics and trace samples.
+    std::mt19937 rng(5);
+    for (const int version : {0, LINVersion13}) {
+        SCOPED_TRACE(version);
+        sim::PaStreamConfig cfg;
+        cfg.seed = 7;
+        cfg.sampleRate = 50000000;
+        cfg.param.assign(516, 0);
+        cfg.param[0] = 1;
+        cfg.param[110] = version == LINVersion13 ? 0x00 : 0x60;
+        const uint32_t spb = uint32_t(cfg.sampleRate / 19200);
+        for (int i = 0; i < 3; ++i)
+            cfg.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
+        std::vector<uint32_t> demo;
+        simpa::makeLinWordSource(cfg)->produce(120 * sim::kEpisodePs, demo);
+        std::vector<quint32> w;
+        for (uint32_t x : demo) {
+            const unsigned k = rng() % 400;
+            if (k == 0)
+                w.push_back((rng() | 0x80000000u) & ~0x40000000u);
+            else if (k == 1)
+                w.push_back(simpa::EncodeTimeWord(0));
+            else if (k == 2)
+                w.push_back(simpa::EncodeTimeWord(rng() % 5000, true));
+            else if (k == 3)
+                w.push_back(rng() & 0x7FFFFFFFu);
+            else if (k == 4)
+                w.push_back(simpa::EncodeTimeWord(300000000u));   // 6 s: more than 10,000 characters
+            else if (k == 5 && rng() % 8 == 0) {
+                // A frame that outgrows its buffer.
+                for (int c = int(1000 + rng() % 100); c > 0; --c) {
+                    w.push_back(simpa::EncodeTimeWord(1 + rng() % 30000));
+                    w.push_back(ev(Char, int(rng() & 0xFF)));
+                }
+            }
+            w.push_back(x);
+        }
+        std::vector<size_t> random;
+        for (size_t left = w.size(); left > 0;) {
+            const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
+            random.push_back(b);
+            left -= b;
+        }
+        for (const std::vector<size_t> &blocks :
+             {testsupport::WalkBlocks(w.size(), {}, 0), testsupport::WalkBlocks(w.size(), {}, 1), random}) {
+            testsupport::WalkTwoWays<cPALIN_FWData> t(LINProtocolId);
+            for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+                c->param->Blob()[PAParam::TraceFlag] = 1;
+                c->param->SetSampleRate(cfg.sampleRate);
+                static_cast<cLINParam *>(c->param)->SetField(F::Baud, 19200);
+                static_cast<cLINParam *>(c->param)->SetField(F::Version, version);
+            }
+            t.run(w, blocks);
+            ASSERT_GT(t.fastRows.Count(), 150);
+            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+        }
     }
 }
