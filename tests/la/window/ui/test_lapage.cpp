@@ -24,6 +24,7 @@
 #include "core/settings/EnvSetting.h"
 #include "core/settings/LabelFonts.h"
 #include "core/storage/cBinStream.h"
+#include "core/storage/kVList.h"
 #include "page/VirtualSubWindow.h"
 #include "pa/window/ui/PADeviceDlg.h"
 #include "remote/RemotePageHooks.h"
@@ -1244,13 +1245,38 @@ size_t heapInUse()
 #endif
 }
 
+// Whether the live store has come to the memory it keeps for good: a list
+// whose window of entries has moved on past the end of its first chunk holds
+// every chunk that window can span and from then on only reuses them (the
+// chunks its oldest entries leave go to its tail). Before that the store
+// takes its next chunk whenever the recording reaches it.
+template <typename T>
+bool listHoldsItsLastChunk(kVListBase<T> *base)
+{
+    auto *list = dynamic_cast<kVListRAM<T> *>(base);
+    if (!list)
+        return false;
+    constexpr qint64 chunk = kVListRAM<T>::ChunkElements;
+    return list->allocatedChunks() >= (list->Count() + chunk - 1) / chunk + 1;
+}
+
+bool storeHoldsItsLastChunk(WFM_LIST *store)
+{
+    if (!store)
+        return false;
+    QReadLocker lock(&store->rwLock);
+    return listHoldsItsLastChunk(store->pTimeList) && listHoldsItsLastChunk(store->pDataList);
+}
+
 } // namespace
 
 // A live recording runs for as long as the user likes; the page's device
 // check ticks every second through it. A tick may leave nothing behind: the
 // heap stays flat over 400 ticks (each tick gave the ribbon's setting
 // buttons new icons, and every repaint of a disabled one added a pixmap to
-// the cache).
+// the cache). The heap is measured once the recording's store has taken all
+// the memory it keeps (how soon depends on the machine's speed, not on the
+// ticks).
 TEST_F(LaPageTest, TheDeviceChecksOfALiveRecordingLeaveNothingBehind)
 {
     LaSubWindow *page = openThrough("bnAddLA_Live");
@@ -1268,7 +1294,13 @@ TEST_F(LaPageTest, TheDeviceChecksOfALiveRecordingLeaveNothingBehind)
             QCoreApplication::processEvents();   // the repaints it asked for
         }
     };
-    ticks(100);   // the store fills, the first repaints fill their caches
+    ticks(100);   // the first repaints fill their caches
+    // The store fills and rolls on into the chunks it keeps.
+    ASSERT_TRUE(waitUntil([&] { return storeHoldsItsLastChunk(page->captureEngine()->store()); }, 60000));
+    // The demonstration instrument journals every call of the program (and
+    // of the recording's reader, as fast as it reads): it starts empty here,
+    // so its own growth stays small beside what the ticks could leave.
+    ctl.clearJournal();
     const size_t before = heapInUse();
     ticks(400);
     const size_t after = heapInUse();
