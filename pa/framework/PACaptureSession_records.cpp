@@ -158,8 +158,18 @@ void PACaptureSession::setUpSearches()
         s.search = new PASearch;
         s.search->moveToThread(&s.thread);
         connect(&s.thread, &QThread::started, s.search, &PASearch::process);
-        connect(s.search, &PASearch::sig_FoundRec, this, [this, t](int row) { emit foundRecord(t, row); },
-                Qt::QueuedConnection);
+        // A search's first hit reaches the page only while that search is the
+        // one under way: the first hit of a search started anew since (a
+        // letter typed, the rows back from the swap file) would move the
+        // table to a stale row.
+        connect(
+            s.search, &PASearch::sig_FoundRec, this,
+            [this, t](int row, quint32 pass) {
+                const PASearch *search = m_searches[t].search;
+                if (search && (pass == 0 || pass == search->Pass()))
+                    emit foundRecord(t, row);
+            },
+            Qt::QueuedConnection);
         s.thread.setObjectName(t == 0 ? QStringLiteral("PASearch") : QStringLiteral("PASearch2"));
         s.thread.start(QThread::LowestPriority);
         s.refresh = new PASearchUI(s.search);

@@ -28,6 +28,7 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
 {
     if (!model) {
         QMutexLocker lock(&mtxState);
+        ++uPass;
         // The model must not keep our hit lists: this search may be deleted
         // before the model paints again.
         if (pModel)
@@ -52,6 +53,7 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
     fSearching = false;
     {
         QMutexLocker lock(&mtxState);
+        ++uPass;
         if (pModel && pModel != model)
             pModel->SetSearchHits(nullptr, nullptr, nullptr);
         pModel = model;
@@ -184,7 +186,7 @@ bool PASearch::searchStep()
     if (found < 0)
         return false;
     if (iFoundCnt.load() == 0)
-        emit sig_FoundRec(-qint32(found));
+        emit sig_FoundRec(-qint32(found), uPass.load());
     ++iFoundCnt;
     QMutexLocker hits(&mtxHits);
     while (lstHitFlags.size() < found)
@@ -250,7 +252,7 @@ bool PASearch::FindNext(int currentRow)
         if (fUseFilter && pFilterModel && pFilterModel->SourceRowOf(row) < 0)
             break;
         if (takeRow(row)) {
-            emit sig_FoundRec(row);
+            emit sig_FoundRec(row, 0);
             return true;
         }
     }
@@ -271,7 +273,7 @@ bool PASearch::FindPrev(int currentRow)
         if (fUseFilter && pFilterModel && pFilterModel->SourceRowOf(row) < 0)
             break;
         if (takeRow(row)) {
-            emit sig_FoundRec(row);
+            emit sig_FoundRec(row, 0);
             return true;
         }
     }
@@ -281,7 +283,7 @@ bool PASearch::FindPrev(int currentRow)
         if (fUseFilter && pFilterModel && pFilterModel->SourceRowOf(row) < 0)
             continue;
         if (takeRow(row)) {
-            emit sig_FoundRec(row);
+            emit sig_FoundRec(row, 0);
             break;
         }
     }

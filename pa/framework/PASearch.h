@@ -32,6 +32,12 @@ public:
     bool FindPrev(int currentRow);
     int GetFindMsg(QString &text);
     int GetFoundCount() const { return iFoundCnt.load(); }
+    // The number of the search under way (from 1): every StartSearch begins
+    // a new one. A search's first hit is sent with its number, so a first hit
+    // that arrives after the search was started anew can be told apart; a hit
+    // asked for by FindNext or FindPrev comes with 0 (it answers that call,
+    // whichever search runs when it arrives).
+    quint32 Pass() const { return uPass.load(); }
     bool GetFoundRow(int i, int &row);
 
     bool IsRunning() const { return fRunning.load() && !fStopped.load(); }
@@ -47,7 +53,7 @@ signals:
     void sig_ShowFindingUI();
     void sig_ShowFindItemsUI();
     void sig_ShowFindMsg(int iMsg);
-    void sig_FoundRec(int iRec);
+    void sig_FoundRec(int iRec, quint32 pass);
 
 public slots:
     void process();
@@ -71,6 +77,7 @@ private:
     std::atomic<qint32> iRowCnt{0};
     qint32 iColumn = 0;
     std::atomic<qint32> iFoundCnt{0};
+    std::atomic<quint32> uPass{0};   // changed under mtxState
     std::atomic<qint32> iPos{-2};
     std::atomic<bool> fBreak{false};
     bool fClearPass = false;

@@ -314,6 +314,51 @@ TEST_F(SessionTest, ASearchOfATableFindsItsRecords)
     ASSERT_TRUE(waitFor([&] { return search->GetFoundCount() == 0; }, 10000));
 }
 
+// A search's hits reach the page through its event queue, after the
+// search's thread found them. A search started anew in the meantime (a letter
+// more typed, the rows back from the swap file) makes the earlier hit stale:
+// only the hits of the search under way reach the page, however late the
+// earlier one's come.
+TEST_F(SessionTest, OnlyTheHitsOfTheSearchUnderWayReachThePage)
+{
+    ASSERT_GT(session->selectModule(100), 0);
+    session->bindTables();
+    appendRows(*session, 0, 50);
+    session->markRowsChanged();
+    session->pullRows();
+    PASearch *search = session->search(0);
+    ASSERT_TRUE(search);
+    QSignalSpy found(session.get(), &PACaptureSession::foundRecord);
+    // The search's thread goes through the rows while no event is handled here.
+    const auto searchedWithoutEvents = [&] {
+        QElapsedTimer t;
+        t.start();
+        while ((search->GetFoundCount() == 0 || search->IsSearching()) && t.elapsed() < 10000)
+            QThread::msleep(5);
+        return search->GetFoundCount() > 0;
+    };
+    session->startSearch(0, QStringLiteral("row 2"), 0);   // first at row 2
+    ASSERT_TRUE(searchedWithoutEvents());
+    session->startSearch(0, QStringLiteral("row 3"), 0);   // first at row 3
+    ASSERT_TRUE(searchedWithoutEvents());
+    // Both first hits wait in the queue; the stale one goes.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(found.count(), 1);
+    EXPECT_EQ(found.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(found.at(0).at(1).toInt(), -3);
+
+    // Next pressed, then the search started again (the same text) before the
+    // hit came: the hit answers the press and stays, and so does the first hit
+    // of the search under way.
+    search->FindNext(3);
+    session->restartSearches(0);
+    ASSERT_TRUE(searchedWithoutEvents());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(found.count(), 3);
+    EXPECT_EQ(found.at(1).at(1).toInt(), 30);
+    EXPECT_EQ(found.at(2).at(1).toInt(), -3);
+}
+
 TEST_F(SessionTest, ClearingTheSecondSearchOfASingleTableModuleLeavesTheFirstSearchWhole)
 {
     // Table 1 of a single-table module shows table 0's rows. A page clears
