@@ -532,6 +532,7 @@ std::shared_ptr<LaDecodeJob> LaDecodeHandler::makeJob()
     job->channelMask = ladecode::decoderChannelMask(m_ctx, inputs);
     job->stream = m_stream;
     job->ctx.streamOutput = m_stream ? ladecode::streamOutput : nullptr;
+    job->ctx.nextChange = ladecode::nextChange;
     return job;
 }
 

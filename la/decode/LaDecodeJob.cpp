@@ -227,6 +227,84 @@ quint64 decoderChannelMask(const LaDecoderContext &ctx, int inputs)
     return mask;
 }
 
+namespace {
+
+// The sample index of a stored time: time / period without a division (the
+// estimate is off by little).
+inline quint64 sampleIndexOf(const LaDecodeJob &job, quint64 time)
+{
+    const quint64 period = job.period;
+    const double est = double(time) * job.perPeriod;
+    quint64 q = est < 9.0e18 ? quint64(est) : time / period;
+    while (q > 0 && static_cast<unsigned __int128>(q) * period > time)
+        --q;
+    while (static_cast<unsigned __int128>(q + 1) * period <= time)
+        ++q;
+    return q;
+}
+
+// The bytes of a stored sample as the sample access copies them.
+inline void copySample(const WFM_LIST &s, const quint8 *here, void *out16)
+{
+    const int bytes = qMin<int>(16, s.u16SampleBytes);
+    if (bytes == 2) {
+        const quint64 v = firstBytes(here, 2);
+        std::memcpy(out16, &v, 8);
+        std::memset(static_cast<quint8 *>(out16) + 8, 0, 8);
+    } else {
+        std::memset(out16, 0, 16);
+        std::memcpy(out16, here, size_t(bytes));
+    }
+}
+
+} // namespace
+
+int64_t nextChange(uint64_t index, uint64_t mask, void *out16)
+{
+    LaDecodeJob *job = t_job;
+    if (!job || !job->store || job->storeCount <= 0 || !out16 || !mask || index > job->maxIndex)
+        return -1;
+    const WFM_LIST &s = *job->store;
+    const qint64 n = job->storeCount;
+    const quint64 period = job->period;
+    const quint64 t0 = index * period;
+    if (t0 > job->lastStoredPs)
+        return -1;
+    qint64 g = findEntry(s, n, t0, t0 + period - 1, job->cursor);
+    windowAt(*job, s, n, g);
+    const quint64 ref = firstBytes(windowState(*job, s, g), s.u16SampleBytes) & mask;
+    for (;;) {
+        const qint64 k = nextChangeIn(*job, s, n, g, mask);
+        if (k >= n)
+            return -1;
+        windowAt(*job, s, n, k);
+        const quint64 kTime = windowTime(*job, k);
+        const quint64 q = sampleIndexOf(*job, kTime);
+        // The sample there is the last entry of its period, which may have
+        // gone back to the levels before.
+        const quint64 qLast = q * period + period - 1;
+        qint64 h = k;
+        while (h + 1 < n) {
+            windowAt(*job, s, n, h + 1);
+            if (windowTime(*job, h + 1) > qLast)
+                break;
+            ++h;
+        }
+        windowAt(*job, s, n, h);
+        const quint8 *here = windowState(*job, s, h);
+        if ((firstBytes(here, s.u16SampleBytes) & mask) != ref) {
+            copySample(s, here, out16);
+            // A sample access at q (decoders read where they arrived) starts there.
+            job->lastEntry = -1;
+            job->cursor = k;
+            job->aheadIndex = k;
+            job->aheadTime = kTime;
+            return int64_t(q);
+        }
+        g = h;
+    }
+}
+
 int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t)
 {
     LaDecodeJob *job = t_job;
@@ -244,7 +322,6 @@ int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t)
         std::memset(out16, 0, 8);
         return -1;
     }
-    const int bytes = qMin<int>(16, s.u16SampleBytes);
     qint64 g;
     const qint64 ahead = job->aheadIndex;
     if (ahead >= 0 && job->aheadTime >= t0 && job->aheadTime <= t1) {
@@ -277,14 +354,7 @@ int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t)
     }
     windowAt(*job, s, n, g);
     const quint8 *here = windowState(*job, s, g);
-    if (bytes == 2) {
-        const quint64 v = firstBytes(here, 2);
-        std::memcpy(out16, &v, 8);
-        std::memset(static_cast<quint8 *>(out16) + 8, 0, 8);
-    } else {
-        std::memset(out16, 0, 16);
-        std::memcpy(out16, here, size_t(bytes));
-    }
+    copySample(s, here, out16);
     if (g + 1 >= n) {
         job->cursor = 0;
         job->lastEntry = job->aheadIndex = -1;
@@ -315,14 +385,7 @@ int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t)
     job->cursor = next;
     job->aheadIndex = next;
     job->aheadTime = nextTime;
-    // nextTime / period without a division: the estimate is off by little.
-    const double est = double(nextTime) * job->perPeriod;
-    quint64 q = est < 9.0e18 ? quint64(est) : nextTime / period;
-    while (q > 0 && static_cast<unsigned __int128>(q) * period > nextTime)
-        --q;
-    while (static_cast<unsigned __int128>(q + 1) * period <= nextTime)
-        ++q;
-    return int64_t(q);
+    return int64_t(sampleIndexOf(*job, nextTime));
 }
 
 uint8_t noData()

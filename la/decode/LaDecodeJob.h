@@ -111,6 +111,7 @@ namespace ladecode {
 QMutex &decodeLock();
 // Host callbacks of file mode (on the decoding thread).
 int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t);
+int64_t nextChange(uint64_t index, uint64_t mask, void *out16);
 uint8_t noData();
 uint8_t streamOutput(const void *data, int32_t length);
 // The shared search: the entry valid at a time window [t0, t1], from a hint.

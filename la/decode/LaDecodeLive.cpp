@@ -320,6 +320,7 @@ bool LaDecodeHandler::startLiveDecode(int decoderIndex, QSemaphore *semaphore, Q
     m_ctx.owner = this;
     m_ctx.progress = 0;
     m_ctx.liveSampleAccess = LaLiveStores::liveSampleAccess;
+    m_ctx.nextChange = nullptr;   // a file-mode search: live decoders walk
     m_ctx.noData = [] () -> uint8_t { return 0; };
     m_ctx.textSink = LaLiveStores::textSink;
     const LaDecoderPluginApi &a = api();

@@ -37,6 +37,13 @@ LA_STATIC_ASSERT(sizeof(void *) == 8, "64-bit platforms only");
  * 16 bytes) into `out16`; answers the index of the next stored sample, or -1
  * for the last one (and beyond the capture: first 8 bytes zeroed, -1). */
 typedef int64_t (*LaSampleAccessFn)(uint64_t index, void *out16, uint64_t unused1, uint64_t unused2);
+/* File-mode change search (may be NULL: walk with the sample access): the
+ * first sample index after `index` whose sample, as the sample access copies
+ * it, differs from the sample at `index` on `mask` (bit n: channel n of the
+ * first 8 bytes); copies that sample into `out16`. -1 when there is none, or
+ * when `index` lies beyond the last stored timestamp. A decoder waiting for
+ * one channel passes over the changes of its others without reading them. */
+typedef int64_t (*LaNextChangeFn)(uint64_t index, uint64_t mask, void *out16);
 /* True when no decode runs or the capture is empty. */
 typedef uint8_t (*LaNoDataFn)(void);
 /* Appends report bytes to the decode's report file; (NULL, 0) ends it. */
@@ -81,7 +88,8 @@ typedef struct LaDecoderContext {
     LaStreamOutputFn streamOutput;       /*   40 NULL unless LA_PLUGIN_FLAG_STREAM */
     LaLiveSampleAccessFn liveSampleAccess; /* 48 */
     LaTextSinkFn textSink;               /*   56 */
-    uint8_t reserved1[16];               /*   64 */
+    LaNextChangeFn nextChange;           /*   64 file mode only, else NULL */
+    uint8_t reserved1[8];                /*   72 */
     uint32_t channelOffset;              /*   80 32 when the row uses the second device slot */
     uint32_t reserved2;                  /*   84 */
     uint64_t sampleCount;                /*   88 stored samples of the capture */
@@ -308,6 +316,7 @@ LA_STATIC_ASSERT(offsetof(LaDecoderContext, noData) == 32, "no data");
 LA_STATIC_ASSERT(offsetof(LaDecoderContext, streamOutput) == 40, "stream");
 LA_STATIC_ASSERT(offsetof(LaDecoderContext, liveSampleAccess) == 48, "live access");
 LA_STATIC_ASSERT(offsetof(LaDecoderContext, textSink) == 56, "text sink");
+LA_STATIC_ASSERT(offsetof(LaDecoderContext, nextChange) == 64, "next change");
 LA_STATIC_ASSERT(offsetof(LaDecoderContext, channelOffset) == 80, "channel offset");
 LA_STATIC_ASSERT(offsetof(LaDecoderContext, sampleCount) == 88, "sample count");
 LA_STATIC_ASSERT(offsetof(LaDecoderContext, lastSampleIndex) == 96, "last index");

@@ -63,6 +63,20 @@ public:
         return -1;
     }
 
+    // The same as nextChange, by the host's change search when it offers
+    // one: the entries between are not read here. `mask` holds only the
+    // decoder's own channels (the walk passes over the changes of others).
+    int64_t nextChangeOn(uint64_t from, uint64_t mask, uint64_t *state) const
+    {
+        if (!m_ctx->nextChange)
+            return nextChange(from, mask, state);
+        uint8_t buf[16] = {};
+        const int64_t at = m_ctx->nextChange(from, mask, buf);
+        if (at >= 0 && state)
+            std::memcpy(state, buf, 8);
+        return at;
+    }
+
     static int channelBit(uint64_t state, int channel)
     {
         return (channel >= 0 && channel < 64) ? int((state >> channel) & 1u) : 0;

@@ -121,8 +121,14 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
             rowMiso.clear();
         };
         auto active = [&](uint64_t s) { return cs < 0 || deckit::Sampler::channelBit(s, cs) == csActive; };
+        // While this slave is not selected only its chip select matters: the
+        // clock of transfers to other slaves on the bus is passed over.
+        auto next = [&] {
+            return active(prev) ? sampler.nextChange(pos, mask, &cur)
+                                : sampler.nextChangeOn(pos, deckit::channelMask(cs), &cur);
+        };
         unsigned n = 0;
-        for (int64_t i; (i = sampler.nextChange(pos, mask, &cur)) >= 0; prev = cur, pos = uint64_t(i)) {
+        for (int64_t i; (i = next()) >= 0; prev = cur, pos = uint64_t(i)) {
             if ((++n & 1023) == 0) {
                 if (deckit::stopRequested(ctx))
                     break;

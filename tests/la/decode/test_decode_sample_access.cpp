@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -215,4 +216,116 @@ TEST(DecodeSampleAccess, TheDecodersChannelsComeFromItsInputsAndSlot)
     EXPECT_EQ(ladecode::decoderChannelMask(ctx, 2), 0u) << "a channel past the first 64: every channel";
     ctx.channelMap[1] = -1;
     EXPECT_EQ(ladecode::decoderChannelMask(ctx, 2), 0u);
+}
+
+namespace {
+
+struct Search {
+    quint64 index;
+    quint64 mask;
+    qint64 answer;
+    quint64 state;        // the bytes nextChange copied (when it answered)
+    quint64 readBack;     // the sample access at the answer right after
+};
+std::vector<Search> g_searches;
+
+// Change searches from the probes, each answer read back as decoders do.
+int32_t search(LaDecoderContext *ctx)
+{
+    for (Search &s : g_searches) {
+        quint8 buf[16];
+        std::memset(buf, 0xCD, sizeof buf);
+        s.answer = ctx->nextChange(s.index, s.mask, buf);
+        std::memcpy(&s.state, buf, 8);
+        if (s.answer >= 0) {
+            std::memset(buf, 0xCD, sizeof buf);
+            ctx->sampleAccess(quint64(s.answer), buf, 0, 0);
+            std::memcpy(&s.readBack, buf, 8);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(DecodeSampleAccess, AChangeSearchFindsTheFirstSampleThatDiffersOnItsChannels)
+{
+    // Entries from several per sample period to many periods apart, so that a
+    // change may be undone inside one period (the sample there shows none).
+    WFM_LIST s;
+    s.resetToRam();
+    std::vector<quint64> times;
+    std::vector<quint16> states;
+    std::mt19937 rng(9);
+    quint64 t = 0;
+    quint16 st = 0;
+    for (int i = 0; i < 4000; ++i) {
+        if (i > 0) {
+            st ^= quint16(1u << (rng() % 4));
+            if (rng() % 9 == 0)
+                st ^= 1u << 7;
+            t += 1 + (rng() % 3 == 0 ? rng() % (20 * kPeriod) : rng() % (kPeriod / 2));
+        }
+        s.append(t, reinterpret_cast<const quint8 *>(&st), 2);
+        times.push_back(t);
+        states.push_back(st);
+    }
+    const quint64 lastIndex = times.back() / kPeriod;
+    const quint64 masks[] = {1u << 7, 1u << 0, (1u << 1) | (1u << 2), 0xFFFF, 1u << 12, 0};
+    g_searches.clear();
+    quint64 at = 0;
+    for (int i = 0; i < 3000; ++i) {
+        // Mostly on from the last answer, as a decoder goes; jumps anywhere,
+        // back and past the end.
+        if (i % 5 == 0 || g_searches.empty() || g_searches.back().answer < 0)
+            at = rng() % (lastIndex + 10);
+        else
+            at = quint64(g_searches.back().answer) + (rng() % 2 ? 0 : rng() % 3);
+        g_searches.push_back({at, masks[rng() % 6], 0, 0, 0});
+    }
+    LaDecodeJob job;
+    job.store = &s;
+    job.period = kPeriod;
+    job.lastStoredPs = times.back();
+    job.channelMask = 0x8F;
+    job.analysis = search;
+    job.ctx.sampleAccess = ladecode::sampleAccess;
+    job.ctx.nextChange = ladecode::nextChange;
+    job.ctx.sampleCount = quint64(s.count());
+    job.run();
+
+    // The sample at each entry's index: the last entry of that period.
+    std::vector<quint16> sampled(times.size());
+    for (size_t k = 0, j = 0; k < times.size(); ++k) {
+        const quint64 end = times[k] / kPeriod * kPeriod + kPeriod - 1;
+        j = std::max(j, k);
+        while (j + 1 < times.size() && times[j + 1] <= end)
+            ++j;
+        sampled[k] = states[j];
+    }
+    for (const Search &q : g_searches) {
+        SCOPED_TRACE(testing::Message() << "from " << q.index << " mask " << q.mask);
+        // The plain answer: the sample at an index is the last entry of its
+        // period; only the indices of entries can show a new one.
+        qint64 want = -1;
+        quint16 wantState = 0;
+        if (q.mask && q.index * kPeriod <= times.back()) {
+            const quint16 ref = quint16(states[size_t(validEntry(times, q.index))] & q.mask);
+            for (size_t k = 0; k < times.size() && want < 0; ++k) {
+                const quint64 idx = times[k] / kPeriod;
+                if (idx <= q.index)
+                    continue;
+                const quint16 v = sampled[k];
+                if ((v & q.mask) != ref) {
+                    want = qint64(idx);
+                    wantState = v;
+                }
+            }
+        }
+        ASSERT_EQ(q.answer, want);
+        if (want >= 0) {
+            EXPECT_EQ(q.state, quint64(wantState));
+            EXPECT_EQ(q.readBack, quint64(wantState));
+        }
+    }
 }
