@@ -348,23 +348,59 @@ void cBinStream::writeOldestPacked()
     m_packing.pop_front();
     if (!done.error.isEmpty())
         setError(done.error);
+    endWriting();
     if (hasError())
         return;   // nothing after a failed block reaches the device
-    *m_base << done.packed;
-    if (m_writtenCounter)
-        m_writtenCounter->fetch_add(done.plain.size(), std::memory_order_acq_rel);
-    if (m_spareBlocks.size() < m_inFlight && done.plain.isDetached() && done.plain.capacity() >= BlockThreshold)
-        m_spareBlocks.push_back(std::move(done.plain));
-    if (m_sparePacked.size() < m_inFlight && done.packed.isDetached())
-        m_sparePacked.push_back(std::move(done.packed));
-    if (m_base->status() != QDataStream::Ok)
+    QDataStream *base = m_base.get();
+    std::atomic<qint64> *counter = m_writtenCounter;
+    auto *file = qobject_cast<QFileDevice *>(base->device());
+    auto write = [base, counter, file, done = std::move(done)]() mutable {
+        Written w;
+        const qint64 from = file ? file->pos() : -1;
+        *base << done.packed;
+        w.ok = base->status() == QDataStream::Ok;
+        if (w.ok && counter)
+            counter->fetch_add(done.plain.size(), std::memory_order_acq_rel);
+        if (w.ok && file && from >= 0 && file->flush())
+            platform::startWriteBack(file->handle(), from, file->pos() - from);
+        w.packed = std::move(done.packed);
+        w.plain = std::move(done.plain);
+        return w;
+    };
+    if (!file) {
+        // Into memory: a copy, done here.
+        std::promise<Written> now;
+        now.set_value(write());
+        m_writing = now.get_future();
+        endWriting();
+        return;
+    }
+    // A file is left to this write until endWriting(): the stream fills and
+    // packs its next blocks meanwhile. What went out is sent on to the disk at
+    // once, so that the wait for the disk at the end is short.
+    m_writing = runAsync<Written>(std::move(write));
+    if (!m_writing.valid())
+        setError(QString::fromLatin1(kNoMemoryToWrite));
+}
+
+void cBinStream::endWriting()
+{
+    if (!m_writing.valid())
+        return;
+    Written w = m_writing.get();
+    if (!w.ok)
         setError(QStringLiteral("The data could not be written"));
+    if (m_spareBlocks.size() < m_inFlight && w.plain.isDetached() && w.plain.capacity() >= BlockThreshold)
+        m_spareBlocks.push_back(std::move(w.plain));
+    if (m_sparePacked.size() < m_inFlight && w.packed.isDetached())
+        m_sparePacked.push_back(std::move(w.packed));
 }
 
 void cBinStream::drainPacked()
 {
     while (!m_packing.empty())
         writeOldestPacked();
+    endWriting();
 }
 
 qint64 cBinStream::readAheadBytes() const

@@ -154,9 +154,13 @@ private:
     // follow, then reads them. False for a failure or the null marker (`isNull`).
     bool readCounted(QByteArray &bytes, int unit, bool &isNull);
     qint64 currentAvailable() const;
-    // Writer: packed blocks on their way, written in order.
+    // Writer: packed blocks on their way, written in order; the oldest one
+    // packed is written on a thread of its own while the next ones are
+    // filled and packed.
     void writeOldestPacked();
     void drainPacked();
+    // Waits for the block being written and takes its buffers back.
+    void endWriting();
     // Reader: packed blocks read ahead (seekable devices) and being unpacked.
     struct Unpacked {
         QByteArray plain;
@@ -169,6 +173,11 @@ private:
         QByteArray packed;
         QByteArray plain;    // handed back for the next block written
         QString error;       // set: the block could not be packed
+    };
+    struct Written {
+        QByteArray packed;   // handed back for the next block packed
+        QByteArray plain;    // handed back for the next block written
+        bool ok = true;      // false: the device refused the block
     };
     struct Prefetched {
         qint64 offset = 0;       // device position of the block's length field
@@ -197,6 +206,7 @@ private:
     QString m_error;
     bool m_outOfMemory = false;
     std::deque<std::future<Packed>> m_packing;
+    std::future<Written> m_writing;   // the block being written (at most one)
     // Buffers of finished blocks, reused so that their memory is not faulted in anew.
     std::vector<QByteArray> m_spareBlocks;
     std::vector<QByteArray> m_sparePacked;

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QFile>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -370,6 +371,45 @@ TEST(BinStreamBlocks, TheWrittenCounterHoldsWhatHasReachedTheDevice)
     s.finish();
     EXPECT_EQ(written.load(), handed);
     EXPECT_EQ(onDevice(), handed);
+}
+
+TEST(BinStreamBlocks, AFileGetsTheBytesMemoryGetsAndItsFailuresAreReported)
+{
+    // A file is written beside the packing of the next blocks: the same bytes
+    // as in memory, the counter whole at the end; a device that refuses the
+    // bytes (no room left) fails the stream, and a later block never
+    // reaches it.
+    auto mixed = [](int i, int k) { return (i / 10) % 2 ? noise(i, k) : counting(i, k); };
+    const QByteArray inMemory = writePieces(110, mixed);
+    qint64 handed = 0;
+    auto write = [&](QIODevice *dev, std::atomic<qint64> &written) {
+        cBinStream s(dev);
+        s.setBlockMode(true);
+        s.setWrittenCounter(&written);
+        handed = 0;
+        for (int i = 0; i < 110; ++i) {
+            const QByteArray piece = makePiece(i, mixed);
+            s.writeRawData(piece.constData(), piece.size());
+            s << qint32(i);
+            handed += piece.size() + 4;
+        }
+        s.finish();
+        return s.hasError() ? s.errorString() : QString();
+    };
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    std::atomic<qint64> written{0};
+    EXPECT_EQ(write(&file, written), QString());
+    EXPECT_EQ(written.load(), handed);
+    ASSERT_TRUE(file.seek(0));
+    EXPECT_EQ(file.readAll(), inMemory);
+
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "no /dev/full here";
+    std::atomic<qint64> none{0};
+    EXPECT_EQ(write(&full, none), QStringLiteral("The data could not be written"));
+    EXPECT_EQ(none.load(), 0);
 }
 
 namespace {
