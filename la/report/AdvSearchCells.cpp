@@ -32,6 +32,11 @@ double powerOfTen(int n)
     return p;
 }
 
+const quint64 kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                          100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+                          10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                          100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+
 // The digits of v (v >= 0), at least `width` of them (leading zeros), two at
 // a time from a table.
 inline char *writeDigits(char *p, quint64 v, int width)
@@ -39,15 +44,10 @@ inline char *writeDigits(char *p, quint64 v, int width)
     static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                  "8081828384858687888990919293949596979899";
-    static const quint64 kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-                                      100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
-                                      1000000000000ull, 10000000000000ull, 100000000000000ull,
-                                      1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
-                                      1000000000000000000ull, 10000000000000000000ull};
     // The digit count from the bit length (log10(2) ~ 1233 / 4096), one more
     // when v reaches the next power.
     int n = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
-    n += (n < 20 && v >= kPowers[n]) ? 1 : 0;
+    n += (n < 20 && v >= kPow10[n]) ? 1 : 0;
     n = qMax(qMax(n, 1), qMin(width, 24));
     char *end = p + n;
     char *q = end;
@@ -70,6 +70,30 @@ inline char *writeDigits(char *p, quint64 v, int width)
     return end;
 }
 
+// A time text from its parts: the sign, the integer part, the decimals
+// (`precision` digits; none when the value is whole) and the unit.
+int writeTime(char *out, bool negative, quint64 integer, bool whole, quint64 digits, int precision, bool trimZeros,
+              bool spaceBeforeUnit, int unit)
+{
+    char *p = out;
+    if (negative)
+        *p++ = '-';
+    p = writeDigits(p, integer, 1);
+    if (!whole) {
+        *p++ = '.';
+        char *decimals = p;
+        p = writeDigits(p, digits, precision);
+        if (trimZeros)
+            while (p - decimals > 1 && p[-1] == '0')
+                --p;
+    }
+    if (spaceBeforeUnit)
+        *p++ = ' ';
+    for (const char *s = kTimeUnits[unit]; *s; ++s)
+        *p++ = *s;
+    return int(p - out);
+}
+
 } // namespace
 
 int formatTimeLatin1(char *out, double ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision)
@@ -85,31 +109,17 @@ int formatTimeLatin1(char *out, double ps, int precision, bool trimZeros, bool s
     // Integers this large (or not finite) are left to the QString formatting.
     if (!std::isfinite(magnitude) || integer >= 1e15)
         return -1;
-    char *p = out;
-    if (ps < 0)
-        *p++ = '-';
-    if (magnitude == integer) {
-        p = writeDigits(p, quint64(integer), 1);
-    } else {
+    qint64 digits = 0;
+    if (magnitude != integer) {
         const double scale = powerOfTen(precision);
-        qint64 digits = truncToInt64((magnitude - integer) * scale + 0.5);
+        digits = truncToInt64((magnitude - integer) * scale + 0.5);
         if (double(digits) >= scale) {
             digits = 0;
             integer += 1;
         }
-        p = writeDigits(p, quint64(integer), 1);
-        *p++ = '.';
-        char *decimals = p;
-        p = writeDigits(p, quint64(digits), precision);
-        if (trimZeros)
-            while (p - decimals > 1 && p[-1] == '0')
-                --p;
     }
-    if (spaceBeforeUnit)
-        *p++ = ' ';
-    for (const char *s = kTimeUnits[u]; *s; ++s)
-        *p++ = *s;
-    return int(p - out);
+    return writeTime(out, ps < 0, quint64(integer), magnitude == integer, quint64(digits), precision, trimZeros,
+                     spaceBeforeUnit, u);
 }
 
 int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision)
@@ -121,9 +131,6 @@ int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool
     constexpr qint64 kExactBelow = 100000000000000;   // 100 s
     if (precision > 9 || ps <= -kExactBelow || ps >= kExactBelow)
         return formatTimeLatin1(out, double(ps), precision, trimZeros, spaceBeforeUnit, maxPrecision);
-    static const quint64 kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-                                     100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
-                                     1000000000000ull};
     const quint64 m = ps < 0 ? quint64(-ps) : quint64(ps);
     // The unit and the split at it, each by a constant (no division instruction).
     int u;
@@ -139,13 +146,8 @@ int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool
     } else {
         u = 4, integer = m / 1000000000000ull, rest = m % 1000000000000ull;
     }
-    char *p = out;
-    if (ps < 0)
-        *p++ = '-';
-    if (rest == 0) {
-        p = writeDigits(p, integer, 1);
-    } else {
-        quint64 digits;
+    quint64 digits = 0;
+    if (rest != 0) {
         if (3 * u <= precision) {
             digits = rest * kPow10[precision - 3 * u];
         } else {
@@ -162,19 +164,8 @@ int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool
                 integer += 1;
             }
         }
-        p = writeDigits(p, integer, 1);
-        *p++ = '.';
-        char *decimals = p;
-        p = writeDigits(p, digits, precision);
-        if (trimZeros)
-            while (p - decimals > 1 && p[-1] == '0')
-                --p;
     }
-    if (spaceBeforeUnit)
-        *p++ = ' ';
-    for (const char *s = kTimeUnits[u]; *s; ++s)
-        *p++ = *s;
-    return int(p - out);
+    return writeTime(out, ps < 0, integer, rest == 0, digits, precision, trimZeros, spaceBeforeUnit, u);
 }
 
 int formatDecimalLatin1(char *out, qint64 v)
