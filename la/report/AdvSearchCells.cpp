@@ -300,11 +300,6 @@ private:
     {
         const LaDecodeReport::TimeColumn t = m_report->timeColumnHeld();
         if (t.mode != LaDecodeReport::TimeColumn::Absolute) {
-            // The sample index: the leading digits of field 0.
-            quint64 index = 0;
-            if (!m_fields.empty())
-                for (const char *p = m_fields[0].first; p < m_fields[0].second && *p >= '0' && *p <= '9'; ++p)
-                    index = index * 10 + quint64(*p - '0');
             const bool counts = t.mode == LaDecodeReport::TimeColumn::SampleCount;
             // Sample counts are digits and '-'; times digits, '.', '-' and a
             // unit ending in 's' (never a hexadecimal number), with no blank
@@ -314,6 +309,11 @@ private:
             if (const SearchVerdict *v = m_timeConstants.find(node, counts ? 1 : 0,
                                                               counts ? "0123456789-" : "0123456789.-pnums"))
                 return *v;
+            // The sample index: the leading digits of field 0.
+            quint64 index = 0;
+            if (!m_fields.empty())
+                for (const char *p = m_fields[0].first; p < m_fields[0].second && *p >= '0' && *p <= '9'; ++p)
+                    index = index * 10 + quint64(*p - '0');
             const quint64 ps = index * t.periodPs;
             const qint64 rel = qint64(ps) - t.triggerPs;
             char buf[64];
