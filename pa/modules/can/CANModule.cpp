@@ -1,5 +1,6 @@
 #include "pa/modules/can/CANModule.h"
 
+#include "pa/framework/PADetailText.h"
 #include "pa/modules/common/ModuleKit.h"
 
 #include <QtEndian>
@@ -490,6 +491,85 @@ void cCANFilter::Compile(PAFieldFilter &out) const
 // ---- registry entry ------------------------------------------------------------------------
 
 const PAColumnDesc *CANTraits::Columns() { return kCols; }
+
+namespace {
+
+// What an error code of a frame row means (ISO 11898-1 error kinds).
+const char *errorMeaning(int code)
+{
+    switch (code) {
+    case 1: return "stuff error: six equal bits in a row where a stuff bit belonged";
+    case 2: return "a node sent an error flag during the frame";
+    case 3: return "form error: the substitute remote request bit of the extended frame was dominant";
+    case 4: return "form error: a CRC or ACK delimiter was dominant";
+    case 5: return "CRC error: the CRC the frame carries does not match its bits";
+    case 6: return "ACK error: no receiver acknowledged the frame";
+    case 7: return "form error: a dominant bit in the end of frame";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool CANTraits::RowDetail(PAModuleCtx *, const PAReportRecord &row, int, QString &out)
+{
+    if (row.cells.Layout() != CanCompactRow())
+        return false;   // a row of the framework's own
+    const quint64 f = row.cells.Fields();
+    const int type = int(f & CANFieldTypeMask);
+    QString text;
+    if (type == CANOverload) {
+        text = QStringLiteral("CAN overload frame\n"
+                              "A receiver asked for a delay before the next frame (overload flag and delimiter).\n");
+    } else if (type == CANErrorFrame) {
+        text = QStringLiteral("CAN error frame\n"
+                              "A node signalled an error (error flag and delimiter): the frame in transfer is\n"
+                              "discarded, and its sender sends it again.\n");
+    } else {
+        const bool extended = type == CANDataExtended || type == CANRemoteExtended;
+        const bool remote = type == CANRemoteBase || type == CANRemoteExtended;
+        const quint32 id = quint32((f >> CANFieldIdShift) & 0x1FFFFFFFu);
+        text = QStringLiteral("CAN %1 frame, %2 format\n")
+                   .arg(remote ? QStringLiteral("remote") : QStringLiteral("data"),
+                        extended ? QStringLiteral("extended") : QStringLiteral("base"));
+        text += extended ? QString::asprintf("Identifier = %08Xh (29 bits)\n", id)
+                         : QString::asprintf("Identifier = %03Xh (11 bits)\n", id & 0x7FF);
+        if (remote)
+            text += QStringLiteral("Data = none: a remote frame asks for the data of its identifier\n");
+        if (f & CANFieldHasLength) {
+            const int length = int((f >> CANFieldLengthShift) & 0x7F);
+            text += QStringLiteral("Data length = %1 byte%2%3\n")
+                        .arg(length)
+                        .arg(length == 1 ? "" : "s")
+                        .arg(length > 8 ? QStringLiteral(" (CAN FD)") : QString());
+        }
+        if (!remote && (f & CANFieldHasLength) && ((f >> CANFieldLengthShift) & 0x7F) == 0)
+            text += QStringLiteral("Data = none\n");
+        if (f & CANFieldDecoded) {
+            text += QString::asprintf("CRC = %Xh\n", PAGetLE<quint32>(row.cells.Bytes(), 0));
+            text += (f & CANFieldAck) ? QStringLiteral("ACK = acknowledged\n") : QStringLiteral("ACK = not acknowledged\n");
+            if (f & CANFieldStuffCount)
+                text += QStringLiteral("Stuff count = %1 (modulo 8, sent before the CRC)\n").arg((f >> CANFieldStuffShift) & 7);
+            const int code = int((f >> CANFieldErrorShift) & 7);
+            if (const char *meaning = errorMeaning(code))
+                text += QStringLiteral("Error = %1: %2\n").arg(CanErrorText(code), QLatin1String(meaning));
+            else
+                text += QStringLiteral("Error = none\n");
+        } else {
+            text += (f & CANFieldHasLength) ? QStringLiteral("The frame ended before its CRC field.\n")
+                                            : QStringLiteral("The frame ended before its control field.\n");
+        }
+    }
+    text = text.toHtmlEscaped();
+    if (f & CANFieldData) {
+        const int n = int(row.cells.ByteCount()) - 4;
+        if (n > 0)
+            text += FormatHexDumpHtml(QByteArray(reinterpret_cast<const char *>(row.cells.Bytes() + 4), n), 8, 0,
+                                      QStringLiteral("[Raw Data]"), true, 0);
+    }
+    out = ToCourierPreHtml(text);
+    return true;
+}
 
 PA_MODULE_REGISTRATION(CANTraits)
 

@@ -336,6 +336,9 @@ struct CANTraits {
     static constexpr int ResultColumns[] = {5, 0, 1, 2, 3, 4};
     static constexpr int FwParamSize = CANFwParamSize;
     static constexpr const char *StatusTexts[] = {"Data", "Data(Ext)", "Remote", "Remote(Ext)", "Overload", "Error"};
+    // The detail of a row: the frame's fields and its error decoded, or
+    // what an error or overload frame is.
+    static bool RowDetail(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out);
 };
 
 } // namespace pa::modules::can

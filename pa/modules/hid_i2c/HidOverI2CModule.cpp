@@ -1,5 +1,6 @@
 #include "pa/modules/hid_i2c/HidOverI2CModule.h"
 
+#include "pa/framework/PADetailText.h"
 #include "pa/modules/common/I2CFamilyParam.h"
 #include "pa/modules/common/ModuleKit.h"
 #include "pa/modules/hid_i2c/HidReportItems.h"
@@ -315,6 +316,73 @@ bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
 const PAColumnDesc *HidOverI2CTraits::Columns() { return kCols7; }
 
 void HidOverI2CTraits::Customize(ProtocolModuleOps &ops) { ops.SetParam = setParam; }
+
+bool HidOverI2CTraits::RowDetail(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out)
+{
+    HidRowView v;
+    if (!HidCompactRowView(row, v) || v.kind == HidRowKind::None)
+        return false;   // a row of the framework's own
+    auto cellText = [&](int cell) {
+        const QVariant value = row.cells.At(cell);
+        if (!value.isValid())
+            return QString();
+        const int column = cell + 1;
+        const int format = ColumnFormat(ctx, column, table);
+        if (format == 9 || format == 11)
+            return PAStatusText(ctx, value.toLongLong());
+        if (format == 2 || format == 3 || format == 5)
+            return PANumberCellText(value, format, ColumnKind(ctx, column, table), false).trimmed();
+        return value.toString().trimmed();
+    };
+    const QString information = v.kind == HidRowKind::Command ? QStringLiteral("Command") : cellText(HidCell::Information);
+    QString text = QStringLiteral("HID over I2C: %1\n").arg(information.isEmpty() ? QStringLiteral("bytes") : information);
+    if (const QString status = cellText(HidCell::Status); !status.isEmpty())
+        text += QStringLiteral("Condition = %1\n").arg(status);
+    if (row.cells.At(HidCell::Address).isValid()) {
+        const bool nack = (row.cells.Fields() & Nack) != 0;
+        text += QStringLiteral("Address = %1 (%2)").arg(cellText(HidCell::Address).remove(QLatin1Char('*')),
+                                                      ColumnTitle(ctx, HidCell::Address + 1, table));
+        text += nack ? QStringLiteral(", not acknowledged\n") : QStringLiteral(", acknowledged\n");
+    }
+    if (const QString rw = cellText(HidCell::RW); !rw.isEmpty())
+        text += QStringLiteral("Direction = %1\n").arg(rw == QLatin1String("Rd") ? QStringLiteral("read (Rd)")
+                                                                               : QStringLiteral("write (Wr)"));
+    text += QStringLiteral("Field = %1\n").arg(cellText(HidCell::Field));
+    switch (v.kind) {
+    case HidRowKind::LengthField: {
+        // The length counts its own two bytes; 0 is the answer of a device
+        // that has been reset.
+        const int length = int(v.value & 0xFFFF);
+        if (length == 0)
+            text += QStringLiteral("Length = 0: no report (the input a device gives after its reset)\n");
+        else if (length < 2)
+            text += QStringLiteral("Length = %1: shorter than the length field itself\n").arg(length);
+        else
+            text += QStringLiteral("Length = %1 bytes with the length field: %2 byte%3 of report follow\n")
+                        .arg(length)
+                        .arg(length - 2)
+                        .arg(length - 2 == 1 ? "" : "s");
+        break;
+    }
+    case HidRowKind::Command:
+        for (const QString &part : HidCommandInfo(quint16(v.value)).split(QLatin1Char(';')))
+            text += part + QLatin1Char('\n');
+        break;
+    case HidRowKind::ReportId:
+        text += QString::asprintf("Report ID = %02Xh\n", v.value & 0xFF);
+        break;
+    default:
+        break;
+    }
+    text = text.toHtmlEscaped();
+    if (v.count > 0)
+        text += FormatHexDumpHtml(QByteArray(reinterpret_cast<const char *>(v.bytes), v.count), 16, 0,
+                                  v.kind == HidRowKind::ReportItem ? QStringLiteral("[Item Bytes]")
+                                                                   : QStringLiteral("[Data Bytes]"),
+                                  true, 0);
+    out = ToCourierPreHtml(text);
+    return true;
+}
 
 PA_MODULE_REGISTRATION(HidOverI2CTraits)
 

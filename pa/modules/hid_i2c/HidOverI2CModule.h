@@ -350,6 +350,9 @@ struct HidOverI2CTraits {
     static constexpr int FwParamSize = HidFwParamSize;
     static constexpr const char *StatusTexts[] = {"Start", "Repeat Start", "Rd", "Wr", "S", "RS", "P"};
     static void Customize(ProtocolModuleOps &ops);
+    // The detail of a row: the fields the row has, and what a length field,
+    // a command or a report's bytes say.
+    static bool RowDetail(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out);
 };
 
 } // namespace pa::modules::hid_i2c

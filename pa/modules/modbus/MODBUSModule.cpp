@@ -610,12 +610,12 @@ QString exceptionLines(const PAReportRecord &r)
     return out;
 }
 
-bool detailText(PAModuleCtx *, PARowStore *store, quint32 row, const QByteArray &data, const QModelIndex &,
-                QString &out)
+// A frame row's detail: its header (a status the instrument reported) or
+// what an exception response means, then a dump of its data bytes.
+QString frameDetail(const PAReportRecord *r, const QByteArray &data)
 {
-    out.clear();
-    if (store && qint64(row) < store->Count()) {
-        const PAReportRecord *r = store->At(row);
+    QString out;
+    if (r) {
         const QVariant &status = r->cells[MODBUSCell::Status];
         bool number = false;
         const qint64 code = status.type() == QVariant::String ? -1 : status.toLongLong(&number);
@@ -628,11 +628,28 @@ bool detailText(PAModuleCtx *, PARowStore *store, quint32 row, const QByteArray 
         }
     }
     out += FormatHexDumpHtml(data, 8, 0, QStringLiteral("[Data Block]"), true, 0);
-    out = ToCourierPreHtml(out);
+    return ToCourierPreHtml(out);
+}
+
+bool detailText(PAModuleCtx *, PARowStore *store, quint32 row, const QByteArray &data, const QModelIndex &,
+                QString &out)
+{
+    out = frameDetail(store && qint64(row) < store->Count() ? store->At(row) : nullptr, data);
     return true;
 }
 
 } // namespace
+
+bool MODBUSTraits::RowDetail(PAModuleCtx *, const PAReportRecord &row, int, QString &out)
+{
+    // The data column holds its bytes as hex text ("11 83 02").
+    const QString text = row.cells.At(MODBUSCell::Data).toString();
+    const QByteArray data = QByteArray::fromHex(text.toLatin1());
+    if (data.isEmpty() && row.cells.At(MODBUSCell::Function).toString().trimmed().isEmpty())
+        return false;   // no frame: the data cell's own text
+    out = frameDetail(&row, data);
+    return true;
+}
 
 const PAColumnDesc *MODBUSTraits::Columns() { return kCols; }
 

@@ -296,6 +296,8 @@ struct MODBUSTraits {
     static constexpr const char *StatusTexts[] = {"Tx(Break)", "Rx(Break)", "Tx(RTU)", "Rx(RTU)", "Tx(ASCII) 3Ah", "Rx(ASCII) 3Ah"};
     // The detail view of a row: its frame header and a dump of its data.
     static void Customize(ProtocolModuleOps &ops);
+    // The same detail for the page's table, whose data column is text.
+    static bool RowDetail(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out);
     // A row whose check failed ("(Err)") or whose characters have parity
     // errors (its colour is its direction's).
     static bool ErrorRow(const PAReportRecord &row, int table);
