@@ -1,5 +1,9 @@
 #include "support/PageTestTools.h"
 
+#include "widgets/myStyle.h"
+
+#include <QApplication>
+#include <QStyle>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -23,4 +27,16 @@ void keepShot(QWidget *w, const QString &name)
     const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+DesktopLook::DesktopLook() : m_font(QApplication::font()), m_style(QApplication::style()->objectName())
+{
+    QApplication::setStyle(new myStyle);
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+}
+
+DesktopLook::~DesktopLook()
+{
+    QApplication::setFont(m_font);
+    QApplication::setStyle(m_style);
 }

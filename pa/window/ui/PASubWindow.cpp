@@ -31,6 +31,7 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,6 +286,8 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     placeNavigatorSaveButton();
 
     // The record toolbar: search, bookmarks, line box, following.
+    ui->recordToolBar->installEventFilter(this);
+    placeRecordToolBar();
     connect(ui->searchEdit, &QLineEdit::textChanged, this, [this] { onSearchChange(); });
     connect(ui->searchField, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { onSearchChange(); });
     connect(ui->bnFindNext, &QToolButton::clicked, this, [this] { onSearchNext(true); });
@@ -589,6 +592,8 @@ void PASubWindow::closeEvent(QCloseEvent *e)
 
 bool PASubWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->recordToolBar && event->type() == QEvent::Resize)
+        placeRecordToolBar();
     if ((watched == ui->navigatorWidget || watched == ui->navTreeWidget || watched == ui->statTreeWidget) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeNavigatorSaveButton();
@@ -629,6 +634,33 @@ void PASubWindow::resizeEvent(QResizeEvent *e)
 {
     VirtualSubWindow::resizeEvent(e);
     placeNavigatorSaveButton();
+}
+
+void PASubWindow::placeRecordToolBar()
+{
+    // The search and the record groups side by side while the bar has room
+    // for both, else the record group on a row of its own: at the smallest
+    // window the search box keeps its width instead of shrinking to nothing.
+    auto *grid = static_cast<QGridLayout *>(ui->recordToolBar->layout());
+    const QMargins margins = grid->contentsMargins();
+    const int spacing = qMax(0, grid->horizontalSpacing());
+    // The bar asks for the room of the wider group only, so that the window
+    // may become as narrow as two rows allow.
+    ui->recordToolBar->setMinimumWidth(margins.left() +
+                                       qMax(ui->searchGroup->minimumSizeHint().width(),
+                                            ui->recordGroup->minimumSizeHint().width()) +
+                                       margins.right());
+    const int separator = ui->separator1->isHidden() ? ui->separator1->sizeHint().width() + spacing : 0;
+    const int both = margins.left() + ui->searchGroup->minimumSizeHint().width() + spacing +
+                     ui->recordGroup->minimumSizeHint().width() + separator + margins.right();
+    const bool oneRow = ui->recordToolBar->width() >= both;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(ui->recordGroup), &row, &column, &rows, &columns);
+    if (row == (oneRow ? 0 : 1) && column == (oneRow ? 1 : 0))
+        return;
+    grid->removeWidget(ui->recordGroup);
+    grid->addWidget(ui->recordGroup, oneRow ? 0 : 1, oneRow ? 1 : 0, Qt::AlignLeft);
+    ui->separator1->setVisible(oneRow);
 }
 
 void PASubWindow::placeNavigatorSaveButton()

@@ -555,6 +555,7 @@ private:
     void RebuildFilteredBookmarks(int table);
     // The navigator's save button kept over the tree's lower right corner.
     void placeNavigatorSaveButton();
+    void placeRecordToolBar();
 
     Ui::PASubWindow *ui;
     std::unique_ptr<PACaptureSession> m_session;

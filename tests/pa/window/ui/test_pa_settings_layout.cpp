@@ -11,7 +11,6 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "support/PageTestTools.h"
 #include "support/PaPageFixture.h"
-#include "widgets/myStyle.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -29,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -162,20 +163,15 @@ class PaSettingsLayout : public PaPageTestBase {
 protected:
     void SetUp() override
     {
-        m_font = QApplication::font();
-        m_style = QApplication::style()->objectName();
-        QApplication::setStyle(new myStyle);
-        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+        m_look.reset(new DesktopLook);
         startWindow("{\"seed\": 3}");
     }
     void TearDown() override
     {
         PaPageTestBase::TearDown();
-        QApplication::setFont(m_font);
-        QApplication::setStyle(m_style);
+        m_look.reset();
     }
-    QFont m_font;
-    QString m_style;
+    std::unique_ptr<DesktopLook> m_look;
 };
 
 } // namespace

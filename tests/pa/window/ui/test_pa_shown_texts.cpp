@@ -14,6 +14,7 @@
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "pa/window/ui/PASubWindow.h"
 #include "support/PaPageFixture.h"
+#include "support/PageTestTools.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <memory>
 
 namespace {
 
@@ -121,4 +124,79 @@ TEST_F(PaShownTexts, TheI2cClockLineIsNamedScl)
     }));
     EXPECT_TRUE(names.filter(QStringLiteral("SCL")).size() > 0) << names.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(names.filter(QStringLiteral("SCK")).isEmpty()) << names.join(QLatin1Char('|')).toStdString();
+}
+
+// At the smallest window the record toolbar keeps its controls whole: the
+// search box, the field box and the packet box at their widths, nothing
+// covered or cut off (the bookmark and packet group goes to a row of its own).
+class PaRecordToolbar : public PaPageTestBase {
+protected:
+    void SetUp() override
+    {
+        m_look.reset(new DesktopLook);
+        ASSERT_NO_FATAL_FAILURE(startWindow("{\"seed\": 23}"));
+    }
+    void TearDown() override
+    {
+        PaPageTestBase::TearDown();
+        m_look.reset();
+    }
+    std::unique_ptr<DesktopLook> m_look;
+};
+
+TEST_F(PaRecordToolbar, KeepsItsBoxesWholeAtTheSmallestWindow)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_TRUE(page);
+    auto *bar = page->findChild<QWidget *>(QStringLiteral("recordToolBar"));
+    ASSERT_TRUE(bar);
+    const auto faults = [&] {
+        QStringList out;
+        QList<QWidget *> shown;
+        for (QWidget *w : bar->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(bar) || w->parentWidget()->inherits("QComboBox") ||
+                w->parentWidget()->inherits("QLineEdit") || w->objectName().startsWith(QLatin1String("qt_")) ||
+                w->objectName().endsWith(QLatin1String("Group")) || w->objectName() == QLatin1String("searchMessage"))
+                continue;
+            shown << w;
+            const QRect r(w->mapTo(bar, QPoint()), w->size());
+            if (!bar->rect().contains(r))
+                out << w->objectName() + QStringLiteral(" is cut off");
+            // The width the form gives it at least, else the one its content needs.
+            const int need = w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width();
+            if (w->width() < need)
+                out << QStringLiteral("%1 is %2 wide for %3").arg(w->objectName()).arg(w->width()).arg(need);
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j) {
+                const QRect a(shown[i]->mapTo(bar, QPoint()), shown[i]->size());
+                const QRect b(shown[j]->mapTo(bar, QPoint()), shown[j]->size());
+                if ((a & b).width() > 1 && (a & b).height() > 1)
+                    out << shown[i]->objectName() + QStringLiteral(" covers ") + shown[j]->objectName();
+            }
+        return out;
+    };
+    // The layouts settle in posted events.
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    EXPECT_TRUE(faults().isEmpty()) << faults().join(QLatin1Char('\n')).toStdString();
+    win->resize(865, 469);   // the window keeps its own minimum
+    ASSERT_TRUE(waitUntil([&] { return win->width() < 1400; }, 5000));
+    settle();
+    EXPECT_TRUE(faults().isEmpty()) << win->width() << " wide:\n" << faults().join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(bar->findChild<QWidget *>(QStringLiteral("searchEdit"))->width(), 180);
+    // Wide again, one row again.
+    win->resize(1400, 1000);
+    ASSERT_TRUE(waitUntil([&] { return page->width() > 1000; }, 5000));
+    const QWidget *group = bar->findChild<QWidget *>(QStringLiteral("recordGroup"));
+    const QWidget *searchGroup = bar->findChild<QWidget *>(QStringLiteral("searchGroup"));
+    ASSERT_TRUE(group && searchGroup);
+    EXPECT_TRUE(waitUntil([&] { return group->y() == searchGroup->y(); }, 5000)) << "one row again";
+    settle();
+    EXPECT_TRUE(faults().isEmpty()) << faults().join(QLatin1Char('\n')).toStdString();
 }
