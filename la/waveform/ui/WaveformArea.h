@@ -605,6 +605,7 @@ private:
     void runPulseStatistics();
 
     void openChannelSettingsFor(int row);
+    void showDecoderInputs(int row);
     // Adds n default channel rows; only the last `noticed` send the change notice.
     void addDefaultRows(int n, bool focus, int noticed);
     void openRowSettings(int row);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QSet>
 #include <QTimer>
 
 #include <cstring>
@@ -110,11 +111,41 @@ bool WaveformArea::onAddDefaultProtocol(QString strDecodeDisplayName)
     if (added) {
         m_currentRow = m_table.count() - 1;
         onLabelUpdate(&rec);
+        showDecoderInputs(m_currentRow);
         openChannelSettingsFor(m_currentRow);
     }
     rec.clear();
     emitLabelUpdate();
     return added;
+}
+
+void WaveformArea::showDecoderInputs(int row)
+{
+    // The channels a decoder was set up to read (its dialog accepted) that
+    // no channel or bus row of the page shows get rows of their own at the
+    // end: the user sees the lines the decode comes from.
+    LaDecodeHandler *h = decoderAt(row);
+    if (!h || h->context().dialogResult != 1)
+        return;
+    int n = 0;
+    const int *map = decoderChannelList(row, &n);
+    if (!map || n <= 0)
+        return;
+    QSet<int> shown;
+    for (int i = 0; i < m_table.count(); ++i) {
+        const CHINFO &r = m_table.row(i);
+        if (r.iLabelType == kLaRowChannel || r.iLabelType == kLaRowBus)
+            for (int k = 0; k < int(r.iChCount); ++k)
+                shown.insert(r.piChList[k]);
+    }
+    for (int k = 0; k < n; ++k) {
+        const int c = map[k];
+        if (c < 0 || c >= m_channelCount || shown.contains(c))
+            continue;
+        if (!onAddSpecifiedLabel(c, QString()))
+            break;   // the table is full
+        shown.insert(c);
+    }
 }
 
 // ---- An edited record applied to the current row ------------------------------------------
@@ -254,6 +285,7 @@ void WaveformArea::onbnProtocolSettingClicked()
         ++m_runningDecoders;
         m_decodeTimer->start(100);
     }
+    showDecoderInputs(r);
     top->setAcceptDrops(drops);
     emit sig_SetToolbarDisable(m_runningDecoders > 0);
     emitLabelUpdate();

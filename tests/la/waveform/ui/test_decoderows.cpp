@@ -428,7 +428,8 @@ TEST_F(DecodeRows, TheAddMenuPickerAddsAProtocolRow)
     auto *picker = protocols->findChild<ProtocolPickerWidget *>();
     ASSERT_NE(picker, nullptr);
 
-    // Choosing I2C adds its row after its settings dialog (answered OK), and makes it recent.
+    // Choosing I2C adds its row after its settings dialog (answered OK), and
+    // makes it recent; its two lines, which no row shows, come with it.
     int dialogs = 0;
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
@@ -441,16 +442,18 @@ TEST_F(DecodeRows, TheAddMenuPickerAddsAProtocolRow)
     ASSERT_TRUE(picker->selectProtocol(QStringLiteral("I2C")));
     picker->activateCurrent();
     press.stop();
-    ASSERT_EQ(area->labelCount(), 1);
+    ASSERT_EQ(area->labelCount(), 3);
     EXPECT_EQ(area->label(0).iLabelType, quint32(kLaRowProtocol));
     EXPECT_EQ(area->label(0).name(), QStringLiteral("BUS_I2C"));
+    EXPECT_EQ(area->label(1).name(), QStringLiteral("CH-00"));
+    EXPECT_EQ(area->label(2).name(), QStringLiteral("CH-01"));
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(recentProtocolList().value(0), QStringLiteral("I2C"));
 
     // While a capture runs the picker adds nothing and the hint says why.
     area->lockAndWait();
     picker->activateCurrent();
-    EXPECT_EQ(area->labelCount(), 1);
+    EXPECT_EQ(area->labelCount(), 3);
     EXPECT_EQ(area->lastHint(), QStringLiteral("Labels and decodes cannot be changed while capturing."));
     area->unlock();
 }

@@ -23,6 +23,7 @@
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -332,6 +333,60 @@ TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
     ASSERT_TRUE(chooseFromButtonMenu(decodeButton, name));
     ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->isVisible() && !measView->isVisible(); }, 30000));
     EXPECT_EQ(pane->decodeView()->model(), a->decodeReportModel(row));
+}
+
+// A decoder set up on channels the page does not show: the SPI decoder
+// proposes the demonstration board's SPI lines (CH-03 to CH-06) on a page that
+// shows CH-00 to CH-03; after its dialog's OK the page shows each line it
+// reads, CH-03 once.
+TEST_F(LaPageDecodeTest, ADecoderOnChannelsThePageDoesNotShowBringsTheirRows)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    p->captureEngine()->setMemorySize(4 << 20);
+    WaveformArea *a = p->waveformArea();
+    ASSERT_TRUE(capture(p));
+    const auto channelRows = [&](int channel) {
+        int n = 0;
+        for (int i = 0; i < a->labelCount(); ++i)
+            if (a->label(i).iLabelType == kLaRowChannel && a->label(i).firstChannel() == channel)
+                ++n;
+        return n;
+    };
+    ASSERT_EQ(channelRows(3), 1);
+    ASSERT_EQ(channelRows(4), 0) << "the test needs a page without the SPI lines";
+
+    const QRect g = a->labelWidget(0)->geometry();
+    const QPoint at = a->labelColumnRect().topLeft() + g.center();
+    QTest::mousePress(a, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(a, Qt::RightButton, Qt::NoModifier, at);
+    QMenu *menu = nullptr;
+    for (QMenu *m : a->findChildren<QMenu *>())
+        if (m->isVisible())
+            menu = m;
+    ASSERT_NE(menu, nullptr);
+    ProtocolPickerWidget *picker = nullptr;
+    for (QAction *e : menu->actions())
+        if (e->menu() && e->text() == QStringLiteral("Add Protocol Decode"))
+            picker = e->menu()->findChild<ProtocolPickerWidget *>();
+    ASSERT_NE(picker, nullptr);
+    const int row = a->labelCount();
+    QString dialogTitle;
+    modalanswer::whenModal([&](QWidget *d) {
+        dialogTitle = d->windowTitle();
+        if (auto *box = d->findChild<QDialogButtonBox *>())
+            box->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_TRUE(picker->selectProtocol(QStringLiteral("SPI")));
+    picker->activateCurrent();
+    EXPECT_EQ(dialogTitle, QStringLiteral("SPI settings"));
+    ASSERT_GT(a->labelCount(), row);
+    EXPECT_EQ(a->label(row).name(), QStringLiteral("BUS_SPI"));
+    for (int channel : {3, 4, 5, 6})
+        EXPECT_EQ(channelRows(channel), 1) << "CH-0" << channel;
+    EXPECT_EQ(a->labelCount(), row + 4) << "the protocol row and CH-04 to CH-06";
+    ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy() && a->decodeHandler(row)->isDecoded(); }, 60000));
+    EXPECT_GT(a->decodeHandler(row)->resultCount(), 0);
 }
 
 // Closing a changed page with its tab's close button: while it captures it
