@@ -13,16 +13,15 @@
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "page/VirtualSubWindow.h"
-#include "remote/RemoteFrame.h"
 #include "support/LaPageFixture.h"
 #include "support/ProgramRun.h"
+#include "support/RemoteClient.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
@@ -36,54 +35,10 @@ namespace {
 
 const char kMainWindow[] = "Tavik Pellucast     (Ver:2.2.7, Demo mode)";
 
-// A client of the framed protocol (as the remote-control program test's).
-class Client
+// The whole-program tests' client with the capture waits of these runs.
+class Client : public RemoteClient
 {
 public:
-    bool connectTo(const QString &name, int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            m_socket.connectToServer(name);
-            if (m_socket.waitForConnected(1000))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    QStringList ask(const QString &line, int ms = 60000)
-    {
-        m_socket.write(encodeRemoteText(line));
-        m_socket.waitForBytesWritten(5000);
-        QStringList got;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            m_reader.append(m_socket.readAll());
-            RemoteFrameReader::Item item;
-            while (m_reader.next(&item)) {
-                if (item.error != RemoteFrameReader::Error::None)
-                    got << QStringLiteral("fault");
-                else if (item.frame.type == RemoteFrameText)
-                    got << QStringLiteral("T:") + item.frame.text;
-                else if (item.frame.type == RemoteFrameStatus) {
-                    got << QStringLiteral("S:%1,%2").arg(item.frame.cmdResult).arg(item.frame.status);
-                    return got;
-                }
-            }
-            if (m_socket.state() != QLocalSocket::ConnectedState)
-                break;
-            m_socket.waitForReadyRead(200);
-        }
-        got << QStringLiteral("no answer");
-        return got;
-    }
-    QString text(const QString &line)
-    {
-        const QStringList a = ask(line);
-        return a.size() == 2 && a[0].startsWith(QLatin1String("T:")) ? a[0].mid(2) : QString();
-    }
     bool done(const QString &line) { return ask(line) == QStringList{QStringLiteral("S:0,0")}; }
     // Polls the capture status until it reads `status` (false after `ms`).
     // Polls until a capture phase shows, then until the decoders' end shows.
@@ -108,10 +63,6 @@ public:
         }
         return false;
     }
-
-private:
-    QLocalSocket m_socket;
-    RemoteFrameReader m_reader{{RemoteFrameText, RemoteFrameRaw, RemoteFrameStatus}};
 };
 
 // The decoded characters in a transition text: the protocol row's column

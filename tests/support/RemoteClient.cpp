@@ -50,6 +50,12 @@ QStringList RemoteClient::collect(int ms)
                 got << QStringLiteral("R:%1").arg(item.frame.bytes.size());
             } else {
                 got << QStringLiteral("S:%1,%2").arg(item.frame.cmdResult).arg(item.frame.status);
+                if (m_givenUp > 0) {
+                    // The late answer of an earlier command ends here.
+                    --m_givenUp;
+                    got.clear();
+                    continue;
+                }
                 return got;
             }
         }
@@ -57,6 +63,7 @@ QStringList RemoteClient::collect(int ms)
             break;
         m_socket.waitForReadyRead(200);
     }
+    ++m_givenUp;
     got << QStringLiteral("no answer");
     return got;
 }

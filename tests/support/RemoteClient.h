@@ -19,16 +19,25 @@ class RemoteClient
 public:
     bool connectTo(const QString &name, int ms);
     void sendRaw(const QByteArray &bytes);
-    // The answer frames of one command: "T:<text>", "R:<size>", then "S:<kind>,<status>".
-    QStringList ask(const QString &line, int ms = 30000);
-    QStringList collect(int ms = 30000);
+    // The answer frames of one command: "T:<text>", "R:<size>", then
+    // "S:<kind>,<status>"; "no answer" after `ms`. The program answers its
+    // commands in order and a busy one (a capture ending under a sanitizer
+    // on a loaded machine) answers late: an answer given up on is still
+    // awaited, and dropped when it comes, never read as a later command's.
+    QStringList ask(const QString &line, int ms = kAnswerMs);
+    QStringList collect(int ms = kAnswerMs);
     // The text of a text answer ("" when the answer was no text).
     QString text(const QString &line);
     QLocalSocket &socket() { return m_socket; }
 
+    // How long an answer is waited for: it ends the wait only when the
+    // program hangs, so it is generous.
+    static constexpr int kAnswerMs = 120000;
+
 private:
     QLocalSocket m_socket;
     RemoteFrameReader m_reader{{RemoteFrameText, RemoteFrameRaw, RemoteFrameStatus}};
+    int m_givenUp = 0;   // answers of earlier commands not read yet
 };
 
 // The status frame alone, as a command answers without text.
