@@ -483,7 +483,14 @@ TEST_F(PaPageSwitchTest, TheSearchAndTheCaptureTimeStayAfterALogicAnalyzerPage)
     PASubWindow *pa = openFromStartPage();
     ASSERT_TRUE(pa);
     ASSERT_TRUE(pickProtocol(pa, quint32(pa::modules::uart::UARTProtocolId)));
-    ASSERT_TRUE(captureRows(pa, 200));
+    // The capture runs until its time text has passed the first second (the
+    // demonstration line gives 200 rows in about one).
+    pa->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return pa->model()->LockedRowCount() > 200 && !pa->timeText().startsWith(QLatin1String("00:00:00")); },
+                          30000))
+        << pa->model()->LockedRowCount() << " rows, " << pa->timeText().toStdString();
+    pa->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitUntil([&] { return !pa->isCapturing(); }, 20000));
     QTest::qWait(1200);   // the status bar's time text after the stop
     const QString time = pa->timeText();
     ASSERT_FALSE(time.startsWith(QLatin1String("00:00:00"))) << time.toStdString();
