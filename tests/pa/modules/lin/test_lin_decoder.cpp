@@ -529,46 +529,22 @@ TEST(LINCapture, BlockWalkAgreesWithTheWordByWordWalker)
             cfg.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
         std::vector<uint32_t> demo;
         simpa::makeLinWordSource(cfg)->produce(120 * sim::kEpisodePs, demo);
-        std::vector<quint32> w;
-        for (uint32_t x : demo) {
-            const unsigned k = rng() % 400;
-            if (k == 0)
-                w.push_back((rng() | 0x80000000u) & ~0x40000000u);
-            else if (k == 1)
-                w.push_back(simpa::EncodeTimeWord(0));
-            else if (k == 2)
-                w.push_back(simpa::EncodeTimeWord(rng() % 5000, true));
-            else if (k == 3)
-                w.push_back(rng() & 0x7FFFFFFFu);
-            else if (k == 4)
-                w.push_back(simpa::EncodeTimeWord(300000000u));   // 6 s: more than 10,000 characters
-            else if (k == 5 && rng() % 8 == 0) {
+        const auto more = [&rng](unsigned k, std::vector<quint32> &out) {
+            if (k == 4) {
+                out.push_back(simpa::EncodeTimeWord(300000000u));   // 6 s: more than 10,000 characters
+            } else if (k == 5 && rng() % 8 == 0) {
                 // A frame that outgrows its buffer.
                 for (int c = int(1000 + rng() % 100); c > 0; --c) {
-                    w.push_back(simpa::EncodeTimeWord(1 + rng() % 30000));
-                    w.push_back(ev(Char, int(rng() & 0xFF)));
+                    out.push_back(simpa::EncodeTimeWord(1 + rng() % 30000));
+                    out.push_back(ev(Char, int(rng() & 0xFF)));
                 }
             }
-            w.push_back(x);
-        }
-        std::vector<size_t> random;
-        for (size_t left = w.size(); left > 0;) {
-            const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
-            random.push_back(b);
-            left -= b;
-        }
-        for (const std::vector<size_t> &blocks :
-             {testsupport::WalkBlocks(w.size(), {}, 0), testsupport::WalkBlocks(w.size(), {}, 1), random}) {
-            testsupport::WalkTwoWays<cPALIN_FWData> t(LINProtocolId);
-            for (PAModuleCtx *c : {&t.fast, &t.plain}) {
-                c->param->Blob()[PAParam::TraceFlag] = 1;
-                c->param->SetSampleRate(cfg.sampleRate);
-                static_cast<cLINParam *>(c->param)->SetField(F::Baud, 19200);
-                static_cast<cLINParam *>(c->param)->SetField(F::Version, version);
-            }
-            t.run(w, blocks);
-            ASSERT_GT(t.fastRows.Count(), 150);
-            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
-        }
+        };
+        const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 400, more);
+        testsupport::ExpectSameCaptureInAnyBlocks<cPALIN_FWData>(
+            LINProtocolId, w, rng, 150, cfg.sampleRate, [version](cProtocolParam &p) {
+                static_cast<cLINParam &>(p).SetField(F::Baud, 19200);
+                static_cast<cLINParam &>(p).SetField(F::Version, version);
+            });
     }
 }
