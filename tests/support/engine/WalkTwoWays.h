@@ -1,8 +1,9 @@
 // A capture walked two ways, for the tests of a protocol module's block walk:
 // through the module (PAFeed: its own walk of each block) and through the
 // generic walker word by word (NextWord, then the decoder's OnEvent for each
-// event), each way with its own row store and trace store; and the check that
-// both ways gave the same rows, statistics and trace samples.
+// event), each way with its own row stores (a module of two tables: one for
+// each) and trace store; and the check that both ways gave the same rows,
+// statistics and trace samples.
 #pragma once
 
 #include "la/store/WfmList.h"
@@ -27,23 +28,25 @@ namespace testsupport {
 template <class Decoder>
 struct WalkTwoWays {
     PAModuleCtx fast, plain;
-    QMutex fastLock, plainLock;
-    PARowStore fastRows, plainRows;
+    QMutex fastLock, plainLock, fastLock2, plainLock2;
+    PARowStore fastRows, plainRows, fastRows2, plainRows2;
     WFM_LIST fastTrace, plainTrace;
+    int tables = 1;
 
-    explicit WalkTwoWays(qint32 protocolId)
+    explicit WalkTwoWays(qint32 protocolId, int tableCount = 1) : tables(tableCount)
     {
         for (auto *p : {&fastTrace, &plainTrace}) {
             QWriteLocker lock(&p->rwLock);
             p->resetToRam();
             p->clearEntries();
         }
-        EXPECT_EQ(SelectProtocol(&fast, protocolId), 1);
-        EXPECT_EQ(SelectProtocol(&plain, protocolId), 1);
-        fast.decoder->AttachStores(&fastLock, nullptr, &fastRows, nullptr);
-        plain.decoder->AttachStores(&plainLock, nullptr, &plainRows, nullptr);
-        PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
-        PASetSinks(&plain, &plainRows, &plainTrace, 0, nullptr);
+        EXPECT_EQ(SelectProtocol(&fast, protocolId), tables);
+        EXPECT_EQ(SelectProtocol(&plain, protocolId), tables);
+        const bool two = tables == 2;
+        fast.decoder->AttachStores(&fastLock, two ? &fastLock2 : nullptr, &fastRows, two ? &fastRows2 : nullptr);
+        plain.decoder->AttachStores(&plainLock, two ? &plainLock2 : nullptr, &plainRows, two ? &plainRows2 : nullptr);
+        PASetSinks(&fast, &fastRows, &fastTrace, 0, two ? &fastRows2 : nullptr);
+        PASetSinks(&plain, &plainRows, &plainTrace, 0, two ? &plainRows2 : nullptr);
     }
     ~WalkTwoWays()
     {
@@ -171,13 +174,12 @@ inline void ExpectSameStatTrees(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b)
     }
 }
 
-// Rows (time, colour, every cell), statistics and trace samples of both ways.
-template <class Decoder>
-void ExpectSameCapture(WalkTwoWays<Decoder> &t)
+// Two row stores row by row: time, colour, every cell.
+inline void ExpectSameRows(const PARowStore &fast, const PARowStore &plain)
 {
-    ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
-    for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
-        const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
+    ASSERT_EQ(fast.Count(), plain.Count());
+    for (qint64 r = 0; r < fast.Count(); ++r) {
+        const PAReportRecord &a = *fast.At(quint64(r)), &b = *plain.At(quint64(r));
         ASSERT_EQ(a.time, b.time) << r;
         ASSERT_EQ(a.flags, b.flags) << r;
         for (int c = 0; c < PAReportCellCount; ++c) {
@@ -186,10 +188,21 @@ void ExpectSameCapture(WalkTwoWays<Decoder> &t)
             ASSERT_EQ(x, y) << "row " << r << " cell " << c;
         }
     }
-    const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
-    const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
-    ASSERT_TRUE(fa && pa);
-    ExpectSameStatTrees(*fa, *pa);
+}
+
+// Rows, statistics (of each table) and trace samples of both ways.
+template <class Decoder>
+void ExpectSameCapture(WalkTwoWays<Decoder> &t)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectSameRows(t.fastRows, t.plainRows));
+    if (t.tables == 2)
+        ASSERT_NO_FATAL_FAILURE(ExpectSameRows(t.fastRows2, t.plainRows2));
+    for (int table = 0; table < t.tables; ++table) {
+        const PTC_STAT_LIST *fa = PAStatistics(&t.fast, table);
+        const PTC_STAT_LIST *pa = PAStatistics(&t.plain, table);
+        ASSERT_TRUE(fa && pa);
+        ExpectSameStatTrees(*fa, *pa);
+    }
     ASSERT_EQ(t.fastTrace.count(), t.plainTrace.count());
     for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
         ASSERT_EQ(t.fastTrace.timeAt(i), t.plainTrace.timeAt(i)) << i;

@@ -1,0 +1,84 @@
+// The MCTP modules' block walk against the generic walker, word by word: the
+// demonstration SMBus and I3C buses, damaged words and every odd word the
+// instrument or a broken stream can give, in blocks cut anywhere. Both
+// tables' rows and statistics and the trace samples must be the same both
+// ways.
+
+#include "pa/modules/mctp/MctpModule.h"
+#include "sim/core/SimGenerators.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/pa/I2CWords.h"
+#include "sim/pa/MctpWords.h"
+#include "tests/support/engine/WalkTwoWays.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace pa::modules::mctp;
+
+namespace {
+
+// A demonstration bus, and in it: event words changed in a bit (a data bit,
+// the acknowledge, the byte-done, START, repeated START or STOP bit, the
+// event flag) or made up whole, fillers, time words without ticks, with lost
+// data and of the walker's own.
+std::vector<quint32> traffic(std::mt19937 &rng, bool i3c)
+{
+    sim::TrafficScenario scenario(5);
+    sim::PaStreamConfig c;
+    c.seed = 5;
+    c.sampleRate = 10000000;
+    c.scenario = &scenario;
+    auto source = i3c ? simpa::makeMctpI3cWordSource(c) : simpa::makeMctpSmbusWordSource(c);
+    std::vector<uint32_t> demo;
+    source->produce(simpa::kMctpFirstCyclePs + 600000000000ull, demo);   // 600 ms
+    std::vector<quint32> w;
+    for (quint32 x : demo) {
+        const unsigned k = rng() % 400;
+        if ((x & 0xC0000000u) == 0x80000000u && k < 6) {
+            const int bit = int(rng() % 18);
+            x ^= 1u << (bit == 17 ? 28 : bit);
+        } else if ((x & 0xC0000000u) == 0x80000000u && k < 8) {
+            x = 0x80000000u | (rng() & 0x1FFFFFFFu);
+        } else if (k == 10) {
+            w.push_back(rng() & 0x7FFFFFFFu);   // filler
+        } else if (k == 11) {
+            w.push_back(simpa::EncodeTimeWord(0));
+        } else if (k == 12) {
+            w.push_back(simpa::EncodeTimeWord(rng() % 50, true));
+        } else if (k == 13) {
+            w.push_back(0xE0000000u | (rng() & 0x1FFFFFFFu));
+        }
+        w.push_back(x);
+    }
+    return w;
+}
+
+} // namespace
+
+TEST(MctpWalk, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    std::mt19937 rng(6);
+    for (bool i3c : {false, true}) {
+        SCOPED_TRACE(i3c ? "I3C" : "SMBus");
+        const std::vector<quint32> words = traffic(rng, i3c);
+        std::vector<size_t> random;
+        for (size_t left = words.size(); left > 0;) {
+            const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
+            random.push_back(b);
+            left -= b;
+        }
+        for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(words.size(), {}, 0),
+                                                  testsupport::WalkBlocks(words.size(), {}, 1), random}) {
+            testsupport::WalkTwoWays<cPAMCTP_FWData> t(i3c ? MctpOverI3cId : MctpOverI2cId, 2);
+            for (PAModuleCtx *c : {&t.fast, &t.plain})
+                c->param->Blob()[PAParam::TraceFlag] = 1;
+            t.run(words, blocks);
+            ASSERT_GT(t.fastRows.Count(), 200);
+            ASSERT_GT(t.fastRows2.Count(), 50);
+            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+        }
+    }
+}
