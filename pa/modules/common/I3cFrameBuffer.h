@@ -113,6 +113,36 @@ public:
         cut = false;
     }
 
+    // An event word of a byte alone (the byte-done bit 12 set, no START
+    // (11), repeated START (10) or STOP (9)) while the frame is past its
+    // address in a kind whose bytes are data (an IBI's with `ibiData`): the
+    // byte (bits 1 .. 8), its T bit (0) and the firmware's error (13 .. 16)
+    // added as the kind's data symbol at `time`, as the frame machine adds
+    // it. False (nothing added) for any other word or kind.
+    bool AddDataByteAlone(quint32 w, qint64 time, bool ibiData)
+    {
+        if ((w & 0x1E00u) != 0x1000u)
+            return false;
+        int code;
+        switch (kind) {
+        case I3cIbi:
+            if (!ibiData)
+                return false;
+            code = I3cSymData;
+            break;
+        case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:
+            code = I3cSymData;
+            break;
+        case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
+            code = I3cSymHdrData;
+            break;
+        default:
+            return false;
+        }
+        AddSymbol(code, kind, time, int((w >> 1) & 0xFF), int(w & 1), int((w >> 13) & 0xF));
+        return true;
+    }
+
     // One symbol of the frame (the frame machine's step B): `data`, `tbit`
     // and `fwError` are the event's fields.
     void AddSymbol(int code, int newKind, qint64 time, int data, int tbit, int fwError)

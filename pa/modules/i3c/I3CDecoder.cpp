@@ -65,26 +65,9 @@ cPAI3C_FWData::~cPAI3C_FWData() = default;
 
 void cPAI3C_FWData::WalkBlockEvents()
 {
-    // A byte alone (no START, repeated START or STOP with it) of a frame
-    // past its address is a data symbol of the frame's kind: it is added in
-    // the walk, as OnEvent would add it.
-    WalkEvents<cPAI3C_FWData, kEventFields>(*this, [this](quint32 w) {
-        if ((w & 0x1E00u) != 0x1000u)
-            return false;
-        int code;
-        switch (m_frame.kind) {
-        case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:
-            code = I3cSymData;
-            break;
-        case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
-            code = I3cSymHdrData;
-            break;
-        default:
-            return false;
-        }
-        m_frame.AddSymbol(code, m_frame.kind, m_runningTime, int((w >> 1) & 0xFF), int(w & 1), int((w >> 13) & 0xF));
-        return true;
-    });
+    // A data byte alone of a frame past its address is added in the walk.
+    WalkEvents<cPAI3C_FWData, kEventFields>(
+        *this, [this](quint32 w) { return m_frame.AddDataByteAlone(w, m_runningTime, false); });
 }
 
 cI3CStat *cPAI3C_FWData::stat() const { return m_ctx ? static_cast<cI3CStat *>(m_ctx->stat) : nullptr; }

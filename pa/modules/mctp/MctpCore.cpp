@@ -94,26 +94,13 @@ cPAMctpI3cCore_FWData::~cPAMctpI3cCore_FWData() = default;
 
 void cPAMctpI3cCore_FWData::WalkBlockEvents()
 {
-    // A byte alone (no START, repeated START or STOP with it) of a transfer
-    // past its address is a data symbol of the transfer's kind: it is added
-    // in the walk, as OnEvent would add it.
+    // A data byte alone of a transfer past its address is added in the
+    // walk; its event flag marks the transfer.
     WalkEvents<cPAMctpI3cCore_FWData, kEventFields>(*this, [this](quint32 w) {
-        if ((w & 0x1E00u) != 0x1000u)
+        if (!m_lane.AddDataByteAlone(w, m_runningTime, true))
             return false;
-        int code;
-        switch (m_lane.kind) {
-        case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa: case I3cIbi:
-            code = I3cSymData;
-            break;
-        case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
-            code = I3cSymHdrData;
-            break;
-        default:
-            return false;
-        }
-        if ((w >> 28) & 1)   // the event flag
+        if ((w >> 28) & 1)
             m_pendingMark = 1;
-        m_lane.AddSymbol(code, m_lane.kind, m_runningTime, int((w >> 1) & 0xFF), int(w & 1), int((w >> 13) & 0xF));
         return true;
     });
 }

@@ -7,8 +7,8 @@
 #include "pa/modules/mctp/MctpModule.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
-#include "sim/pa/I2CWords.h"
 #include "sim/pa/MctpWords.h"
+#include "tests/pa/modules/common/DamagedWords.h"
 #include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
@@ -34,26 +34,9 @@ std::vector<quint32> traffic(std::mt19937 &rng, bool i3c)
     auto source = i3c ? simpa::makeMctpI3cWordSource(c) : simpa::makeMctpSmbusWordSource(c);
     std::vector<uint32_t> demo;
     source->produce(simpa::kMctpFirstCyclePs + 600000000000ull, demo);   // 600 ms
-    std::vector<quint32> w;
-    for (quint32 x : demo) {
-        const unsigned k = rng() % 400;
-        if ((x & 0xC0000000u) == 0x80000000u && k < 6) {
-            const int bit = int(rng() % 18);
-            x ^= 1u << (bit == 17 ? 28 : bit);
-        } else if ((x & 0xC0000000u) == 0x80000000u && k < 8) {
-            x = 0x80000000u | (rng() & 0x1FFFFFFFu);
-        } else if (k == 10) {
-            w.push_back(rng() & 0x7FFFFFFFu);   // filler
-        } else if (k == 11) {
-            w.push_back(simpa::EncodeTimeWord(0));
-        } else if (k == 12) {
-            w.push_back(simpa::EncodeTimeWord(rng() % 50, true));
-        } else if (k == 13) {
-            w.push_back(0xE0000000u | (rng() & 0x1FFFFFFFu));
-        }
-        w.push_back(x);
-    }
-    return w;
+    std::vector<int> bits = testsupport::LowBits(17);
+    bits.push_back(28);   // the event flag
+    return testsupport::DamagedWords(rng, demo, bits, 0x1FFFFFFFu);
 }
 
 } // namespace
@@ -64,12 +47,7 @@ TEST(MctpWalk, BlockWalkAgreesWithTheWordByWordWalker)
     for (bool i3c : {false, true}) {
         SCOPED_TRACE(i3c ? "I3C" : "SMBus");
         const std::vector<quint32> words = traffic(rng, i3c);
-        std::vector<size_t> random;
-        for (size_t left = words.size(); left > 0;) {
-            const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
-            random.push_back(b);
-            left -= b;
-        }
+        const std::vector<size_t> random = testsupport::RandomBlocks(words.size(), rng);
         for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(words.size(), {}, 0),
                                                   testsupport::WalkBlocks(words.size(), {}, 1), random}) {
             testsupport::WalkTwoWays<cPAMCTP_FWData> t(i3c ? MctpOverI3cId : MctpOverI2cId, 2);

@@ -7,6 +7,7 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/Usb11Traffic.h"
+#include "tests/pa/modules/common/DamagedWords.h"
 #include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,9 @@ quint32 byteWord(std::mt19937 &rng, int byte, bool start = false, bool valid = t
            (valid ? 1u << 10 : 0u) | quint32(error & 7) << 11 | (rng() & 0x3FFFu) << 14;
 }
 
-// The demonstration bus at full or low speed, and in it: event words changed
-// in a bit (a byte, its end, start, valid or error bit) or made up whole,
-// fillers, time words without ticks, with lost data and of the walker's own,
-// and now and then a packet longer than the decoder keeps.
+// The demonstration bus at full or low speed, damaged (a byte, its end,
+// start, valid or error bit flipped), now and then with a packet longer
+// than the decoder keeps.
 std::vector<quint32> traffic(std::mt19937 &rng, bool fullSpeed)
 {
     sim::PaStreamConfig c;
@@ -38,31 +38,13 @@ std::vector<quint32> traffic(std::mt19937 &rng, bool fullSpeed)
     const auto source = simpa::makeUsb11WordSource(c);
     std::vector<uint32_t> demo;
     source->produce(1000000000000ull, demo);   // one second
-    std::vector<quint32> w;
-    for (quint32 x : demo) {
-        const unsigned k = rng() % 400;
-        if ((x & 0xC0000000u) == 0x80000000u && k < 6) {
-            x ^= 1u << (rng() % 14);
-        } else if ((x & 0xC0000000u) == 0x80000000u && k < 8) {
-            x = 0x80000000u | (rng() & 0x0FFFFFFFu);
-        } else if (k == 10) {
-            w.push_back(rng() & 0x7FFFFFFFu);   // filler
-        } else if (k == 11) {
-            w.push_back(simpa::EncodeTimeWord(0));
-        } else if (k == 12) {
-            w.push_back(simpa::EncodeTimeWord(rng() % 50, true));
-        } else if (k == 13) {
-            w.push_back(0xE0000000u | (rng() & 0x1FFFFFFFu));
-        } else if (k == 14 && rng() % 8 == 0) {
-            w.push_back(byteWord(rng, 0xC3, true));
-            for (int i = 0; i < USB11PacketLimit + 30; ++i) {
-                w.push_back(simpa::EncodeTimeWord(1 + rng() % 40));
-                w.push_back(byteWord(rng, int(rng() & 0xFF)));
-            }
+    return testsupport::DamagedWords(rng, demo, testsupport::LowBits(14), 0x0FFFFFFFu, [&rng](std::vector<quint32> &w) {
+        w.push_back(byteWord(rng, 0xC3, true));
+        for (int i = 0; i < USB11PacketLimit + 30; ++i) {
+            w.push_back(simpa::EncodeTimeWord(1 + rng() % 40));
+            w.push_back(byteWord(rng, int(rng() & 0xFF)));
         }
-        w.push_back(x);
-    }
-    return w;
+    });
 }
 
 } // namespace
@@ -73,12 +55,7 @@ TEST(USB11Walk, BlockWalkAgreesWithTheWordByWordWalker)
     for (bool fullSpeed : {true, false}) {
         SCOPED_TRACE(fullSpeed ? "full speed" : "low speed");
         const std::vector<quint32> words = traffic(rng, fullSpeed);
-        std::vector<size_t> random;
-        for (size_t left = words.size(); left > 0;) {
-            const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
-            random.push_back(b);
-            left -= b;
-        }
+        const std::vector<size_t> random = testsupport::RandomBlocks(words.size(), rng);
         for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(words.size(), {}, 0),
                                                   testsupport::WalkBlocks(words.size(), {}, 1), random}) {
             testsupport::WalkTwoWays<cPAUSB11_FWData> t(USB11ProtocolId);
