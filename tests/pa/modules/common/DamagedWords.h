@@ -1,11 +1,10 @@
 #pragma once
 // The words of a demonstration capture as a broken stream or the instrument
-// may give them, for the tests of a module's block walk, and blocks of
-// random sizes to feed them in.
+// may give them, for the tests of a module's block walk: besides odd words
+// (as WithOddWords adds them), event words damaged in a bit.
 
 #include "sim/pa/I2CWords.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,18 +53,6 @@ inline std::vector<int> LowBits(int n)
     for (int i = 0; i < n; ++i)
         bits[size_t(i)] = i;
     return bits;
-}
-
-// Blocks for n words, of 1 .. 9 words or 1 .. 5000 at random.
-inline std::vector<size_t> RandomBlocks(size_t n, std::mt19937 &rng)
-{
-    std::vector<size_t> blocks;
-    for (size_t left = n; left > 0;) {
-        const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 9 : 5000));
-        blocks.push_back(b);
-        left -= b;
-    }
-    return blocks;
 }
 
 } // namespace testsupport

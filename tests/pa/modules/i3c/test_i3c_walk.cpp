@@ -44,16 +44,5 @@ TEST(I3CWalk, BlockWalkAgreesWithTheWordByWordWalker)
 {
     std::mt19937 rng(8);
     const std::vector<quint32> words = traffic(rng);
-    const std::vector<size_t> random = testsupport::RandomBlocks(words.size(), rng);
-    for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(words.size(), {}, 0),
-                                              testsupport::WalkBlocks(words.size(), {}, 1), random}) {
-        testsupport::WalkTwoWays<cPAI3C_FWData> t(I3CProtocolId);
-        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
-            c->param->Blob()[PAParam::TraceFlag] = 1;
-            c->param->SetSampleRate(50000000);
-        }
-        t.run(words, blocks);
-        ASSERT_GT(t.fastRows.Count(), 1000);
-        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
-    }
+    testsupport::ExpectSameCaptureInAnyBlocks<cPAI3C_FWData>(I3CProtocolId, words, rng, 1000);
 }

@@ -55,17 +55,7 @@ TEST(USB11Walk, BlockWalkAgreesWithTheWordByWordWalker)
     for (bool fullSpeed : {true, false}) {
         SCOPED_TRACE(fullSpeed ? "full speed" : "low speed");
         const std::vector<quint32> words = traffic(rng, fullSpeed);
-        const std::vector<size_t> random = testsupport::RandomBlocks(words.size(), rng);
-        for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(words.size(), {}, 0),
-                                                  testsupport::WalkBlocks(words.size(), {}, 1), random}) {
-            testsupport::WalkTwoWays<cPAUSB11_FWData> t(USB11ProtocolId);
-            for (PAModuleCtx *c : {&t.fast, &t.plain}) {
-                c->param->Blob()[PAParam::TraceFlag] = 1;
-                c->param->SetSampleRate(50000000);
-            }
-            t.run(words, blocks);
-            ASSERT_GT(t.fastRows.Count(), 1000);
-            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::ExpectSameCaptureInAnyBlocks<cPAUSB11_FWData>(USB11ProtocolId, words, rng, 1000));
     }
 }
