@@ -81,7 +81,8 @@ const char *const kCmdFilterNames[] = {
 
 } // namespace
 
-int MctpTransportMode(qint32 id) { return ((id - MctpOverI2cId) & ~0x03000000) == 0 ? 2 : 1; }
+// In unsigned arithmetic: the id may come from a stored settings block and lie anywhere.
+int MctpTransportMode(qint32 id) { return ((quint32(id) - quint32(MctpOverI2cId)) & ~0x03000000u) == 0 ? 2 : 1; }
 
 int MctpPacketCell(int mode, MctpPacketField field)
 {

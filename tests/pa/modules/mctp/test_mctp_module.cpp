@@ -95,6 +95,14 @@ TEST(MctpModule, SettingsDefaultsAndLoading)
     longer.append(8, '\0');
     PASetLE<qint32>(longer.data(), 0, longer.size());
     EXPECT_FALSE(PASetParam(&page.ctx, longer.constData(), longer.size()));
+    // A block with no transport mode takes it from its protocol id, whatever that holds.
+    for (const quint32 id : {0x80100578u, 0x7FFFFFFFu, quint32(MctpOverI2cId)}) {
+        SCOPED_TRACE(id);
+        PASetLE<qint32>(stored.data(), P::TransportMode, 0);
+        PASetLE<qint32>(stored.data(), PAParam::ProtocolId, qint32(id));
+        ASSERT_TRUE(PASetParam(&page.ctx, stored.constData(), stored.size()));
+        EXPECT_EQ(page.param()->TransportMode(), id == quint32(MctpOverI2cId) ? 2 : 1);
+    }
 }
 
 TEST(MctpModule, FirmwareAndLogicAnalyzerBlocks)
