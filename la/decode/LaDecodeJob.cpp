@@ -192,7 +192,19 @@ qint64 nextChangeIn(LaDecodeJob &job, const WFM_LIST &store, qint64 n, qint64 fr
         const qint64 len = job.winEnd - i;
         if (bytes == 2 && mask <= 0xFFFF) {
             const quint16 m16 = quint16(mask), r16 = quint16(ref);
-            for (qint64 k = 0; k < len; ++k) {
+            // Eight entries a step: two words of four, each entry's bits
+            // against the reference at once (entries are little-endian).
+            const quint64 m4 = quint64(m16) * 0x0001000100010001ull, r4 = quint64(r16) * 0x0001000100010001ull;
+            qint64 k = 0;
+            for (; k + 8 <= len; k += 8) {
+                quint64 w0, w1;
+                std::memcpy(&w0, p0 + 2 * k, 8);
+                std::memcpy(&w1, p0 + 2 * k + 8, 8);
+                const quint64 d0 = (w0 ^ r4) & m4, d1 = (w1 ^ r4) & m4;
+                if (d0 | d1)
+                    return i + k + (d0 ? __builtin_ctzll(d0) >> 4 : 4 + (__builtin_ctzll(d1) >> 4));
+            }
+            for (; k < len; ++k) {
                 quint16 v;
                 std::memcpy(&v, p0 + 2 * k, 2);
                 if ((v & m16) != r16)
