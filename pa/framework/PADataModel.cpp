@@ -561,7 +561,7 @@ QVariant PADataModel::data(const QModelIndex &index, int role) const
         }
         if (m_bookmarks && m_bookmarks->contains(r))
             flags |= PARowBookmark;
-        QPixmap pix(48, 16);
+        QPixmap pix(RowMarksSize());
         pix.fill(Qt::transparent);
         if (flags >= 16) {
             QPainter p(&pix);

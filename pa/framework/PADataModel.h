@@ -86,6 +86,9 @@ public:
     static void WallClockText(const QDateTime &start, qint64 t, qint64 prev, bool dateFlag, QString &dateText,
                               QString &timeText);
     static QString DecorateText(const QString &text, int flags);
+    // The marks before a row's time (bookmark, search hit, trigger): the
+    // decoration of the first column, in its room whether a row has marks or not.
+    static QSize RowMarksSize() { return QSize(48, 16); }
 
 signals:
     void UpdateUI();

@@ -65,7 +65,8 @@ QString PAHintText(const QString &detail)
     return detail;
 }
 
-int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &title, bool timeColumn)
+int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &title, bool timeColumn,
+                       const QSize &marks)
 {
     if (moduleWidth <= 0)
         return moduleWidth;
@@ -77,13 +78,18 @@ int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &t
     view->horizontalHeader()->ensurePolished();
     int width = qMax(moduleWidth, view->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 24);
     if (timeColumn) {
-        // As the view lays a cell's text out (the style's item text layout
-        // and margins), with room for the grid.
+        // As the view lays a cell out (the style's item layout and margins:
+        // the row marks, then the text), with room for the grid.
         QStyleOptionViewItem option;
         option.initFrom(view);
         option.font = view->font();
         option.fontMetrics = view->fontMetrics();
         option.features = QStyleOptionViewItem::HasDisplay;
+        if (marks.isValid()) {
+            option.features |= QStyleOptionViewItem::HasDecoration;
+            option.decorationSize = marks;
+            option.decorationPosition = QStyleOptionViewItem::Left;
+        }
         option.text = QStringLiteral("00:00:00.000.000.000 000.000ms (Mmm-00-0000)");
         const int laidOut = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
         width = qMax(width, qMax(laidOut, view->fontMetrics().horizontalAdvance(option.text)) + 24);
@@ -787,7 +793,8 @@ void PASubWindow::refreshTableViews()
         const int table = singleTable() ? 0 : t;
         for (int c = 0; c < ColumnCount(ctx(), table); ++c) {
             const int w = ColumnWidth(ctx(), c, table);
-            view->setColumnWidth(c, PAShownColumnWidth(view, w, ColumnTitle(ctx(), c, table), c == 0));
+            view->setColumnWidth(c, PAShownColumnWidth(view, w, ColumnTitle(ctx(), c, table), c == 0,
+                                                       PADataModel::RowMarksSize()));
             view->setColumnHidden(c, w == 0);
         }
     }

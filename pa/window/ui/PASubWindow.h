@@ -24,6 +24,7 @@
 #include <QMutex>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -90,7 +91,9 @@ bool PATableLabels(qint32 id, QString &main, QString &second);
 
 // The width a record-table column is shown with: the module's, widened to
 // show its title whole and, for the time column, a time with its duration.
-int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &title, bool timeColumn);
+// `marks`: the decoration the view draws before the time (none when empty).
+int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &title, bool timeColumn,
+                       const QSize &marks = QSize());
 
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();

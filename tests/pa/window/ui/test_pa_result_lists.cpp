@@ -431,7 +431,11 @@ TEST_F(PaPageSwitchTest, TheRecordTableComesBackAtTheRowTheUserChoseAfterALogicA
         const QModelIndexList selected = view->selectionModel()->selectedRows();
         ASSERT_EQ(selected.size(), 1);
         EXPECT_EQ(view->displayRowOf(selected.first()), chosen);
-        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex()))) << "the chosen row is off screen";
+        // (Its row within the view's height; the time cell is wider than this narrow view.)
+        const QRect cell = view->visualRect(view->currentIndex());
+        EXPECT_TRUE(cell.top() >= 0 && cell.bottom() < view->viewport()->height() && cell.left() >= 0 &&
+                    cell.left() < view->viewport()->width())
+            << "the chosen row is off screen";
         EXPECT_EQ(view->recordScrollBar()->value(), int(top)) << "the row bar shows where the view stands";
         if (round == 0)
             ASSERT_TRUE(clickTab(1, la));

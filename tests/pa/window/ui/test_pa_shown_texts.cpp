@@ -20,6 +20,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -67,8 +69,16 @@ QStringList cutTexts(PASubWindow *page)
     }
     const int rows = qMin(view->model()->rowCount(), 200);
     for (int r = 0; r < rows; ++r) {
-        const QString time = view->model()->index(r, 0).data().toString();
-        const int needed = view->fontMetrics().horizontalAdvance(time) + 6;
+        // The room the view's delegate lays the cell out in: the row marks
+        // before the time, the time, the style's margins.
+        const QModelIndex index = view->model()->index(r, 0);
+        const QString time = index.data().toString();
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        option.fontMetrics = view->fontMetrics();
+        const int needed = view->itemDelegateForColumn(0) ? view->itemDelegateForColumn(0)->sizeHint(option, index).width()
+                                                          : view->itemDelegate()->sizeHint(option, index).width();
         if (view->columnWidth(0) < needed) {
             cut << QStringLiteral("time \"%1\": %2 of %3").arg(time).arg(view->columnWidth(0)).arg(needed);
             break;
