@@ -520,11 +520,12 @@ bool CANTraits::RowDetail(PAModuleCtx *, const PAReportRecord &row, int, QString
     QString text;
     if (type == CANOverload) {
         text = QStringLiteral("CAN overload frame\n"
-                              "A receiver asked for a delay before the next frame (overload flag and delimiter).\n");
+                              "A receiver asked for a delay before the next frame\n"
+                              "(overload flag and delimiter).\n");
     } else if (type == CANErrorFrame) {
         text = QStringLiteral("CAN error frame\n"
-                              "A node signalled an error (error flag and delimiter): the frame in transfer is\n"
-                              "discarded, and its sender sends it again.\n");
+                              "A node signalled an error (error flag and delimiter):\n"
+                              "the frame in transfer is discarded, its sender sends it again.\n");
     } else {
         const bool extended = type == CANDataExtended || type == CANRemoteExtended;
         const bool remote = type == CANRemoteBase || type == CANRemoteExtended;
@@ -535,7 +536,7 @@ bool CANTraits::RowDetail(PAModuleCtx *, const PAReportRecord &row, int, QString
         text += extended ? QString::asprintf("Identifier = %08Xh (29 bits)\n", id)
                          : QString::asprintf("Identifier = %03Xh (11 bits)\n", id & 0x7FF);
         if (remote)
-            text += QStringLiteral("Data = none: a remote frame asks for the data of its identifier\n");
+            text += QStringLiteral("Data = none: a request for the identifier's data\n");
         if (f & CANFieldHasLength) {
             const int length = int((f >> CANFieldLengthShift) & 0x7F);
             text += QStringLiteral("Data length = %1 byte%2%3\n")

@@ -82,7 +82,7 @@ TEST_F(PaRowDetails, RowsShowTheFieldsTheyCarry)
            [](const PAReportRecord &r) {
                return (canType(r) == 2 || canType(r) == 3) && r.cells.At(can::CANCell::Crc).isValid();
            },
-           {"CAN remote frame, ", "Identifier = ", "Data = none: a remote frame", "CRC = "}},
+           {"CAN remote frame, ", "Identifier = ", "Data = none: a request for the identifier's data", "CRC = "}},
           {"a frame with a CRC error",
            [](const PAReportRecord &r) { return r.cells.At(can::CANCell::Error).toString() == QLatin1String("CRC"); },
            {"Error = CRC: CRC error: "}},
