@@ -42,6 +42,25 @@
 
 namespace {
 
+// The first label's context menu opened with the mouse: the protocol picker
+// of its "Add Protocol Decode" entry (nullptr when there is none).
+ProtocolPickerWidget *decodePicker(WaveformArea *a)
+{
+    const QPoint at = a->labelColumnRect().topLeft() + a->labelWidget(0)->geometry().center();
+    QTest::mousePress(a, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(a, Qt::RightButton, Qt::NoModifier, at);
+    QMenu *menu = nullptr;
+    for (QMenu *m : a->findChildren<QMenu *>())
+        if (m->isVisible())
+            menu = m;
+    if (!menu)
+        return nullptr;
+    for (QAction *e : menu->actions())
+        if (e->menu() && e->text() == QStringLiteral("Add Protocol Decode"))
+            return e->menu()->findChild<ProtocolPickerWidget *>();
+    return nullptr;
+}
+
 std::vector<int> decoded(const LaDecodeHandler *h)
 {
     std::vector<int> out;
@@ -263,21 +282,7 @@ TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
     ASSERT_EQ(pane->decodeView()->model(), pane->transitionReport());
 
     // The label's context menu and its protocol picker.
-    const QRect g = a->labelWidget(0)->geometry();
-    const QPoint at = a->labelColumnRect().topLeft() + g.center();
-    QTest::mousePress(a, Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(a, Qt::RightButton, Qt::NoModifier, at);
-    QMenu *menu = nullptr;
-    for (QMenu *m : a->findChildren<QMenu *>())
-        if (m->isVisible())
-            menu = m;
-    ASSERT_NE(menu, nullptr);
-    QMenu *protocols = nullptr;
-    for (QAction *e : menu->actions())
-        if (e->menu() && e->text() == QStringLiteral("Add Protocol Decode"))
-            protocols = e->menu();
-    ASSERT_NE(protocols, nullptr);
-    auto *picker = protocols->findChild<ProtocolPickerWidget *>();
+    ProtocolPickerWidget *picker = decodePicker(a);
     ASSERT_NE(picker, nullptr);
 
     // The decoder's dialog: the row is looked at before OK.
@@ -356,19 +361,7 @@ TEST_F(LaPageDecodeTest, ADecoderOnChannelsThePageDoesNotShowBringsTheirRows)
     ASSERT_EQ(channelRows(3), 1);
     ASSERT_EQ(channelRows(4), 0) << "the test needs a page without the SPI lines";
 
-    const QRect g = a->labelWidget(0)->geometry();
-    const QPoint at = a->labelColumnRect().topLeft() + g.center();
-    QTest::mousePress(a, Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(a, Qt::RightButton, Qt::NoModifier, at);
-    QMenu *menu = nullptr;
-    for (QMenu *m : a->findChildren<QMenu *>())
-        if (m->isVisible())
-            menu = m;
-    ASSERT_NE(menu, nullptr);
-    ProtocolPickerWidget *picker = nullptr;
-    for (QAction *e : menu->actions())
-        if (e->menu() && e->text() == QStringLiteral("Add Protocol Decode"))
-            picker = e->menu()->findChild<ProtocolPickerWidget *>();
+    ProtocolPickerWidget *picker = decodePicker(a);
     ASSERT_NE(picker, nullptr);
     const int row = a->labelCount();
     QString dialogTitle;
