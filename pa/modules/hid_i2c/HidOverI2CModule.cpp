@@ -340,8 +340,8 @@ bool HidOverI2CTraits::RowDetail(PAModuleCtx *ctx, const PAReportRecord &row, in
         text += QStringLiteral("Condition = %1\n").arg(status);
     if (row.cells.At(HidCell::Address).isValid()) {
         const bool nack = (row.cells.Fields() & Nack) != 0;
-        text += QStringLiteral("Address = %1 (%2)").arg(cellText(HidCell::Address).remove(QLatin1Char('*')),
-                                                      ColumnTitle(ctx, HidCell::Address + 1, table));
+        text += QStringLiteral("%1 = %2").arg(ColumnTitle(ctx, HidCell::Address + 1, table),
+                                              cellText(HidCell::Address).remove(QLatin1Char('*')));
         text += nack ? QStringLiteral(", not acknowledged\n") : QStringLiteral(", acknowledged\n");
     }
     if (const QString rw = cellText(HidCell::RW); !rw.isEmpty())
@@ -354,14 +354,11 @@ bool HidOverI2CTraits::RowDetail(PAModuleCtx *ctx, const PAReportRecord &row, in
         // that has been reset.
         const int length = int(v.value & 0xFFFF);
         if (length == 0)
-            text += QStringLiteral("Length = 0: no report (the input a device gives after its reset)\n");
+            text += QStringLiteral("Length = 0: no report (a device's answer after reset)\n");
         else if (length < 2)
             text += QStringLiteral("Length = %1: shorter than the length field itself\n").arg(length);
         else
-            text += QStringLiteral("Length = %1 bytes with the length field: %2 byte%3 of report follow\n")
-                        .arg(length)
-                        .arg(length - 2)
-                        .arg(length - 2 == 1 ? "" : "s");
+            text += QStringLiteral("Length = %1 bytes, %2 of them report\n").arg(length).arg(length - 2);
         break;
     }
     case HidRowKind::Command:

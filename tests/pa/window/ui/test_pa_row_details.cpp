@@ -93,7 +93,7 @@ TEST_F(PaRowDetails, RowsShowTheFieldsTheyCarry)
          hid::HidCell::Field + 1,
          200,
          {{"a length field", [](const PAReportRecord &r) { return hidKind(r) == hid::HidRowKind::LengthField; },
-           {"HID over I2C: ", "Address = ", "Field = Length Field(", "Length = "}},
+           {"HID over I2C: ", "Address(7b) = ", "Field = Length Field(", "Length = "}},
           {"a command", [](const PAReportRecord &r) { return hidKind(r) == hid::HidRowKind::Command; },
            {"Field = Command(", "Op Code(", "Report Type("}},
           {"report data", [](const PAReportRecord &r) { return hidKind(r) == hid::HidRowKind::DataText; },
