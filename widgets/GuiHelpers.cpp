@@ -2,7 +2,6 @@
 
 #include "core/base/Helpers.h"
 #include "core/base/UserNotice.h"
-#include "widgets/BoxTextColor.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -10,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPalette>
 #include <QLocale>
 #include <QMessageBox>
@@ -174,31 +172,3 @@ void wheelOnlyWhenFocused(QWidget *editor)
     editor->installEventFilter(filter);
 }
 
-void markField(QWidget *box, bool bad, bool focus)
-{
-    if (!box)
-        return;
-    // Through the box's own sheet: the window's sheet names the boxes' text colour.
-    setBoxTextColor(box, bad ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    if (bad && focus) {
-        box->setFocus();
-        if (auto *line = qobject_cast<QLineEdit *>(box))
-            line->selectAll();
-        else if (auto *text = qobject_cast<QPlainTextEdit *>(box))
-            text->selectAll();
-    }
-}
-
-bool readWholeField(QLineEdit *box, qint64 min, qint64 max, qint64 *value)
-{
-    const QString text = box ? box->text().trimmed() : QString();
-    bool ok = !text.isEmpty();
-    for (const QChar c : text)
-        ok = ok && c.isDigit();
-    const qint64 v = ok ? text.toLongLong(&ok) : 0;
-    ok = ok && v >= min && v <= max;
-    markField(box, !ok, !ok);
-    if (ok && value)
-        *value = v;
-    return ok;
-}

@@ -2,6 +2,8 @@
 // Helpers for dialogs: the message-box seam, the main window of a widget, the
 // standard-button texts, the drive list. GUI thread only.
 
+#include "widgets/FieldMark.h"
+
 #include <QtGlobal>
 
 class QFont;
@@ -36,12 +38,6 @@ void addDriveEntry(QVBoxLayout *layout, QWidget *parent, const QFont &font, cons
 // Takes every item out of the layout and deletes it (inner layouts and their widgets too).
 void clearLayout(QLayout *layout);
 
-// Marks a box whose text cannot be read (its text red) or unmarks it;
-// `focus` also puts the cursor in it with its text selected.
-void markField(QWidget *box, bool bad, bool focus = false);
-// A whole number of min..max in a box: the value, or false with the box
-// marked (and focused).
-bool readWholeField(QLineEdit *box, qint64 min, qint64 max, qint64 *value);
 
 // An editor placed in a list (a combo or spin box in a table row) takes the
 // mouse wheel only while it has the focus: otherwise the wheel scrolls the

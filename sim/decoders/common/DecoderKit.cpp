@@ -1,15 +1,14 @@
 #include "DecoderKit.h"
 
-#include "widgets/BoxTextColor.h"
+#include "widgets/FieldMark.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QSpinBox>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -209,19 +208,6 @@ int32_t finishAnalysis(LaDecoderContext *ctx, Report &report)
     return int32_t(resultsOf(ctx)->values.size());
 }
 
-namespace {
-// Why the text of a number box is no number of its range (empty: it is one).
-QString unreadable(const Field &f, const QSpinBox *spin)
-{
-    if (spin->hasAcceptableInput())
-        return QString();
-    return QStringLiteral("%1: \"%2\" is not a whole number of %3 to %4.")
-        .arg(QString::fromLatin1(f.label), spin->cleanText())
-        .arg(f.minimum)
-        .arg(f.maximum);
-}
-} // namespace
-
 bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fields, int count)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -240,14 +226,14 @@ bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fi
             box->setCurrentIndex(std::max(0, std::min(value - f.minimum, box->count() - 1)));
             editors.push_back(box);
         } else {
-            QSpinBox *spin = new QSpinBox(&dlg);
-            spin->setRange(f.minimum, f.maximum);
-            spin->setValue(value);
-            // Red while its text is no number of its range.
-            QObject::connect(spin, &QSpinBox::textChanged, spin, [f, spin] {
-                setBoxTextColor(spin, unreadable(f, spin).isEmpty() ? QColor(0, 0, 0) : QColor(255, 0, 0));
+            // A number box keeps what is typed: red while it is no number of
+            // its range, refused at OK (a spin box would fall back to its
+            // last value on its own).
+            QLineEdit *edit = new QLineEdit(QString::number(value), &dlg);
+            QObject::connect(edit, &QLineEdit::textChanged, edit, [f, edit](const QString &text) {
+                markField(edit, !readWholeText(text, f.minimum, f.maximum));
             });
-            editors.push_back(spin);
+            editors.push_back(edit);
         }
         editors.back()->setObjectName(QString::fromLatin1(f.label));
         form->addRow(QString::fromLatin1(f.label), editors.back());
@@ -259,18 +245,16 @@ bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fi
     problem->hide();
     form->addRow(problem);
     QDialogButtonBox *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    // A box that cannot be read keeps the dialog open: a spin box would
-    // otherwise hand back its last value, not what the user typed.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
         for (int i = 0; i < count; ++i) {
-            QSpinBox *spin = qobject_cast<QSpinBox *>(editors[size_t(i)]);
-            const QString why = spin ? unreadable(fields[i], spin) : QString();
-            if (!why.isEmpty()) {
-                setBoxTextColor(spin, QColor(255, 0, 0));
-                problem->setText(why);
+            const Field &f = fields[i];
+            QLineEdit *edit = qobject_cast<QLineEdit *>(editors[size_t(i)]);
+            if (edit && !readWholeField(edit, f.minimum, f.maximum, nullptr)) {
+                problem->setText(QStringLiteral("%1: \"%2\" is not a whole number of %3 to %4.")
+                                     .arg(QString::fromLatin1(f.label), edit->text())
+                                     .arg(f.minimum)
+                                     .arg(f.maximum));
                 problem->show();
-                spin->setFocus();
-                spin->selectAll();
                 return;
             }
         }
@@ -282,15 +266,16 @@ bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fi
         return false;
     for (int i = 0; i < count; ++i) {
         const Field &f = fields[i];
-        int v;
-        if (QComboBox *box = qobject_cast<QComboBox *>(editors[size_t(i)]))
-            v = box->currentIndex() + f.minimum;
-        else
-            v = static_cast<QSpinBox *>(editors[size_t(i)])->value();
-        if (f.auxIndex >= 0)
-            ctx->aux[f.auxIndex] = v;
-        else
-            ctx->channelMap[f.mapIndex] = v;
+        int32_t &slot = f.auxIndex >= 0 ? ctx->aux[f.auxIndex] : ctx->channelMap[f.mapIndex];
+        if (QComboBox *box = qobject_cast<QComboBox *>(editors[size_t(i)])) {
+            slot = box->currentIndex() + f.minimum;
+            continue;
+        }
+        // OK read every box; a dialog accepted otherwise keeps what a box
+        // cannot tell.
+        qint64 v = 0;
+        if (readWholeText(static_cast<QLineEdit *>(editors[size_t(i)])->text(), f.minimum, f.maximum, &v))
+            slot = int32_t(v);
     }
     return true;
 }

@@ -370,9 +370,10 @@ TEST(DecodeHost, ConfigurationDialogThroughItsButtons)
         QDialog *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         seen = true;
-        QSpinBox *baud = dlg->findChild<QSpinBox *>(QStringLiteral("Baud rate"));
+        QLineEdit *baud = dlg->findChild<QLineEdit *>(QStringLiteral("Baud rate"));
         ASSERT_NE(baud, nullptr);
-        baud->setValue(9600);
+        baud->selectAll();
+        QTest::keyClicks(baud, QStringLiteral("9600"));
         QDialogButtonBox *box = dlg->findChild<QDialogButtonBox *>();
         box->button(QDialogButtonBox::Ok)->click();
     });
@@ -395,8 +396,9 @@ TEST(DecodeHost, ConfigurationDialogThroughItsButtons)
 }
 
 // A number box of a decoder's settings whose text is no number of its range
-// (cleared, a lone sign, too small to read yet) keeps the dialog open at OK,
-// the box marked and named, and nothing is stored; typed right, OK takes it.
+// (letters, cleared, a lone sign, too small) keeps the dialog open at OK
+// (pressed with the mouse, so the box loses the focus first), the box marked
+// and named, and nothing is stored; typed right, OK takes it.
 TEST(DecodeHost, TheSettingsDialogRefusesABoxItCannotRead)
 {
     struct Case {
@@ -409,14 +411,15 @@ TEST(DecodeHost, TheSettingsDialogRefusesABoxItCannotRead)
         int value;     // the value `good` stands for
     };
     const Case cases[] = {
-        {"Uart.so", "Baud rate", "", "9600", 0, 0, 9600},
+        {"Uart.so", "Baud rate", "96OO", "9600", 0, 0, 9600},
+        {"Uart.so", "Baud rate", "", "57600", 0, 0, 57600},
         {"Uart.so", "Data bits", "1", "7", 1, 0, 7},
-        {"I2c.so", "SDA channel", "", "5", -1, 1, 5},
-        {"Spi.so", "CS channel", "-", "12", -1, 3, 12},
-        {"Spi.so", "Word size", "", "16", 2, 0, 16},
+        {"I2c.so", "SDA channel", "zz", "5", -1, 1, 5},
+        {"Spi.so", "CS channel", "-", "-1", -1, 3, -1},
+        {"Spi.so", "Word size", "12 bits", "16", 2, 0, 16},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.plugin) + " " + c.box);
+        SCOPED_TRACE(std::string(c.plugin) + " " + c.box + " \"" + c.bad + "\"");
         LaDecodeHandler h;
         ASSERT_TRUE(h.loadPlugin(dtk::pluginPath(c.plugin)));
         h.applyDefaultSettings();
@@ -431,19 +434,19 @@ TEST(DecodeHost, TheSettingsDialogRefusesABoxItCannotRead)
                 QTimer::singleShot(10, drive);
                 return;
             }
-            QSpinBox *spin = dlg->findChild<QSpinBox *>(QString::fromLatin1(c.box));
+            QLineEdit *edit = dlg->findChild<QLineEdit *>(QString::fromLatin1(c.box));
             QPushButton *ok = dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-            if (!spin || !ok) {
+            if (!edit || !ok) {
                 ADD_FAILURE() << "no box or OK";
                 dlg->reject();
                 return;
             }
-            QLineEdit *edit = spin->findChild<QLineEdit *>();
             if (stage == 0) {
+                edit->setFocus();
                 edit->selectAll();
                 QTest::keyClick(edit, Qt::Key_Delete);
                 QTest::keyClicks(edit, QString::fromLatin1(c.bad));
-                ok->click();
+                QTest::mouseClick(ok, Qt::LeftButton);
                 stage = 1;
                 QTimer::singleShot(0, drive);
                 return;
@@ -452,13 +455,13 @@ TEST(DecodeHost, TheSettingsDialogRefusesABoxItCannotRead)
                 stayedOpen = dlg->isVisible();
                 if (QLabel *why = dlg->findChild<QLabel *>(QStringLiteral("DecoderSettingsProblem")))
                     shown = why->text();
-                colour = spin->palette().color(QPalette::Text);
+                colour = edit->palette().color(QPalette::Text);
                 // Typed right, OK takes it.
                 edit->selectAll();
                 QTest::keyClick(edit, Qt::Key_Delete);
                 QTest::keyClicks(edit, QString::fromLatin1(c.good));
                 stage = 2;
-                ok->click();
+                QTest::mouseClick(ok, Qt::LeftButton);
             }
         };
         QTimer::singleShot(0, drive);
