@@ -529,8 +529,11 @@ TEST_F(DsoStackPage, ASecondPageLeavesTheStackAloneAndTheFileKeepsTheRows)
         for (QMdiSubWindow *sub : win->pageArea()->subWindowList())
             if (auto *p = qobject_cast<LaSubWindow *>(sub->widget()); p && p != other)
                 reopened = p;
-        return reopened && reopened->captureEngine()->session() && analogRows(reopened->waveformArea()).size() == 4;
-    }, 30000));
+        // The rows come with the page's settings and the oscilloscope's
+        // waveforms in a step of their own: wait for both.
+        return reopened && reopened->captureEngine()->session() && analogRows(reopened->waveformArea()).size() == 4
+               && reopened->waveformArea()->session()->dsoWaveforms().size() == records.size();
+    }, 30000)) << "the reopened page's rows and its oscilloscope waveforms";
     const QVector<DsoChannelWaveform> back = reopened->waveformArea()->session()->dsoWaveforms();
     ASSERT_EQ(back.size(), records.size());
     for (int k = 0; k < records.size(); ++k) {
