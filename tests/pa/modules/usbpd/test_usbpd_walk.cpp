@@ -8,6 +8,7 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/UsbPdWords.h"
+#include "tests/pa/modules/common/DamagedWords.h"
 #include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
@@ -45,31 +46,13 @@ std::vector<quint32> traffic(std::mt19937 &rng)
     }());
     std::vector<uint32_t> demo;
     source->produce(800000000000ull, demo);
-    std::vector<quint32> w;
-    for (quint32 x : demo) {
-        const unsigned k = rng() % 400;
-        if ((x & 0xC0000000u) == 0x80000000u && k < 6) {
-            x ^= 1u << (rng() % 11);
-        } else if ((x & 0xC0000000u) == 0x80000000u && k < 8) {
-            x = 0x80000000u | (rng() & 0x0FFFFFFFu);
-        } else if (k == 10) {
-            w.push_back(rng() & 0x7FFFFFFFu);   // filler
-        } else if (k == 11) {
-            w.push_back(simpa::EncodeTimeWord(0));
-        } else if (k == 12) {
-            w.push_back(simpa::EncodeTimeWord(rng() % 50, true));
-        } else if (k == 13) {
-            w.push_back(0xE0000000u | (rng() & 0x1FFFFFFFu));
-        } else if (k == 14 && rng() % 8 == 0) {
-            w.push_back(symbolWord(rng, 0x18, true));
-            for (int i = 0; i < UsbPdMaxSymbols + 30; ++i) {
-                w.push_back(simpa::EncodeTimeWord(1 + rng() % 40));
-                w.push_back(symbolWord(rng, int(rng() % 32)));
-            }
+    return testsupport::DamagedWords(rng, demo, testsupport::LowBits(11), 0x0FFFFFFFu, [&rng](std::vector<quint32> &w) {
+        w.push_back(symbolWord(rng, 0x18, true));
+        for (int i = 0; i < UsbPdMaxSymbols + 30; ++i) {
+            w.push_back(simpa::EncodeTimeWord(1 + rng() % 40));
+            w.push_back(symbolWord(rng, int(rng() % 32)));
         }
-        w.push_back(x);
-    }
-    return w;
+    });
 }
 
 void walkBothWays(bool longLayout, const std::vector<quint32> &words, const std::vector<size_t> &blocks)
