@@ -57,8 +57,15 @@ void cPWMParam::Validate()
         m_data[F::DirEnabled + j] = m_data[F::DirEnabled + j] ? 1 : 0;
         BoundField(F::DirMessage + 4 * j, 0, 1, 0);
     }
-    BoundField(F::EnabledCount, 0, PWMSignals, 0);
-    BoundField(F::LineCount, 0, 2 * PWMSignals, 0);
+    // The counts follow the flags, as the settings dialog stores them: a stored
+    // block's own counts could map two signals onto one chart series.
+    int enabled = 0, directions = 0;
+    for (int j = 0; j < PWMSignals; ++j) {
+        enabled += m_data[F::Enabled + j];
+        directions += m_data[F::DirEnabled + j];
+    }
+    SetField(F::EnabledCount, enabled);
+    SetField(F::LineCount, enabled + directions);
     BoundField(F::RateIndex, 0, PwmSampleRateCount - 1, 3);
 }
 

@@ -416,29 +416,36 @@ TEST(PWMMeasure, PeriodCountsOfASecondWindow)
 
 TEST(PWMMeasure, ThreeSignalsKeepTheirSeriesAndLinesOfNone)
 {
-    PWMFixture f;
-    f.enable(3);
-    f.blob()[F::Lines + 2] = PWMNoLine;   // PWM #2 measures nothing
-    // Line 0 at 25 %, line 4 at 50 %, both 1000 ticks a period.
-    std::vector<std::pair<quint32, quint16>> c{{5, 0x8000}};
-    for (int k = 0; k < 3; ++k) {
-        c.push_back({k ? 500u : 10u, quint16(0x8000 | 1 | 16)});
-        c.push_back({250, quint16(0x8000 | 16)});
-        c.push_back({250, quint16(0x8000)});
+    // The count of enabled signals as the dialog stores it (3), and as a
+    // corrupt page file may hold it: the flags decide.
+    for (const int storedCount : {3, 2, 0, 6}) {
+        SCOPED_TRACE(storedCount);
+        PWMFixture f;
+        f.enable(3);
+        PASetLE<qint32>(f.blob(), F::EnabledCount, storedCount);
+        f.blob()[F::Lines + 2] = PWMNoLine;   // PWM #2 measures nothing
+        // Line 0 at 25 %, line 4 at 50 %, both 1000 ticks a period.
+        std::vector<std::pair<quint32, quint16>> c{{5, 0x8000}};
+        for (int k = 0; k < 3; ++k) {
+            c.push_back({k ? 500u : 10u, quint16(0x8000 | 1 | 16)});
+            c.push_back({250, quint16(0x8000 | 16)});
+            c.push_back({250, quint16(0x8000)});
+        }
+        c.push_back({500, quint16(0x8000 | 1 | 16)});
+        f.capture(words(c));
+        ASSERT_EQ(f.seriesCount(), 3u);
+        EXPECT_EQ(f.chart.views.at(0).series.at(2)->Name(), "PWM #3");
+        EXPECT_EQ(f.chart.views.at(0).styles.at(2).first, KvGraphicPaletteColour(2));
+        EXPECT_EQ(f.points(0).size(), 3u);
+        EXPECT_TRUE(f.points(1).empty());
+        const std::vector<KvGraphicPoint> p = f.points(2);
+        ASSERT_EQ(p.size(), 3u);
+        for (const KvGraphicPoint &q : p) {
+            EXPECT_DOUBLE_EQ(q.value, 50.0);
+        }
+        EXPECT_DOUBLE_EQ(f.points(0).front().value, 25.0);
+        EXPECT_EQ(PAGetLE<qint32>(f.blob(), F::EnabledCount), 3);
     }
-    c.push_back({500, quint16(0x8000 | 1 | 16)});
-    f.capture(words(c));
-    ASSERT_EQ(f.seriesCount(), 3u);
-    EXPECT_EQ(f.chart.views.at(0).series.at(2)->Name(), "PWM #3");
-    EXPECT_EQ(f.chart.views.at(0).styles.at(2).first, KvGraphicPaletteColour(2));
-    EXPECT_EQ(f.points(0).size(), 3u);
-    EXPECT_TRUE(f.points(1).empty());
-    const std::vector<KvGraphicPoint> p = f.points(2);
-    ASSERT_EQ(p.size(), 3u);
-    for (const KvGraphicPoint &q : p) {
-        EXPECT_DOUBLE_EQ(q.value, 50.0);
-    }
-    EXPECT_DOUBLE_EQ(f.points(0).front().value, 25.0);
 }
 
 TEST(PWMMeasure, SettingsNeverConfirmedMeasurePwm1OnLine0)
