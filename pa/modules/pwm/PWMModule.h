@@ -107,9 +107,6 @@ public:
     double DutyCycle(int j) const;
     double FrequencyKHz(int j) const;
     double SignedCount(int j, quint32 n) const;
-    // The series index of signal j (assigned in the order signals first
-    // complete a period), -1 when all six are taken.
-    int SeriesIndex(int j);
 
 private:
     void Measure();
@@ -125,17 +122,16 @@ private:
     quint8 m_prevLevel[PWMSignals] = {}, m_curLevel[PWMSignals] = {};
     quint64 m_windowSum = 0;
     quint32 m_windowCount = 0;
-    struct SeriesSlot {
-        qint32 signal = -1, index = -1;
-    } m_map[PWMSignals];
-    int m_lastAssigned = -1;
     bool m_started = false;   // a word with changed levels was seen
     bool m_capturing = false;
     // settings taken at capture start
     bool m_enabled[PWMSignals] = {}, m_dirEnabled[PWMSignals] = {};
     quint8 m_pulseLine[PWMSignals] = {}, m_dirLine[PWMSignals] = {};
     qint32 m_dirMessage[PWMSignals] = {};
-    qint32 m_enabledCount = 0;
+    // Signal j's chart series: its place among the enabled signals (j itself
+    // when they are PWM #1 to #n, the dialog's only choice; a stored block may
+    // enable any of them).
+    int m_seriesOf[PWMSignals] = {};
     quint32 m_watched = 0;   // the level bits of the enabled signals' lines
     bool m_freq = false, m_rpm = false, m_laMode = false;
 };

@@ -32,9 +32,7 @@ void cPAPWM_FWData::clearMeasures()
         m_prevLevel[j] = m_curLevel[j] = 0;
         m_edges[j] = 0;
         m_t[j][0] = m_t[j][1] = m_t[j][2] = 0;
-        m_map[j] = SeriesSlot();
     }
-    m_lastAssigned = -1;
 }
 
 void cPAPWM_FWData::BeginDecode(int bytes, bool trace)
@@ -51,7 +49,8 @@ void cPAPWM_FWData::BeginDecode(int bytes, bool trace)
             m_dirLine[j] = b[F::Lines + 2 * j + 1];
             m_dirMessage[j] = PAGetLE<qint32>(b, F::DirMessage + 4 * j);
         }
-        m_enabledCount = PAGetLE<qint32>(b, F::EnabledCount);
+        for (int j = 0, k = 0; j < PWMSignals; ++j)
+            m_seriesOf[j] = m_enabled[j] ? k++ : -1;
         m_watched = 0;
         for (int j = 0; j < PWMSignals; ++j)
             if (m_enabled[j] && m_pulseLine[j] != PWMNoLine)
@@ -187,22 +186,6 @@ bool cPAPWM_FWData::OnEvent()
     return true;
 }
 
-int cPAPWM_FWData::SeriesIndex(int j)
-{
-    for (const SeriesSlot &s : m_map)
-        if (s.signal == j)
-            return s.index;
-    for (int i = 0; i < PWMSignals; ++i) {
-        if (m_map[i].signal >= 0)
-            continue;
-        m_map[i].signal = j;
-        m_map[i].index = i == 0 ? 0 : (m_lastAssigned >= 0 ? m_map[m_lastAssigned].index + 1 : 0);
-        m_lastAssigned = i;
-        return m_map[i].index;
-    }
-    return -1;
-}
-
 double cPAPWM_FWData::directionSign(int j, double v) const
 {
     if (!m_dirEnabled[j] || m_dirLine[j] == PWMNoLine)
@@ -254,10 +237,7 @@ void cPAPWM_FWData::Measure()
         m_t[j][m_edges[j]++] = quint64(m_runningTime);
         if (m_edges[j] < 3)
             continue;
-        int k = SeriesIndex(j);
-        if (k != j)
-            k = m_enabledCount > j ? j : (m_enabledCount == j ? j - 1 : k);
-        KvGraphicSeries *series = param ? param->Series(k) : nullptr;
+        KvGraphicSeries *series = param ? param->Series(m_seriesOf[j]) : nullptr;
         if (m_rpm) {
             ++m_windowCount;
             m_windowSum += m_t[j][2] - m_t[j][0];

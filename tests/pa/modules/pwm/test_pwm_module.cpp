@@ -448,6 +448,30 @@ TEST(PWMMeasure, ThreeSignalsKeepTheirSeriesAndLinesOfNone)
     }
 }
 
+TEST(PWMMeasure, SignalsAfterADisabledOneTakeTheirOwnSeries)
+{
+    // A stored block may enable PWM #2 and #3 without #1: each still draws
+    // into its own series, the first and the second.
+    PWMFixture f;
+    f.enable(3);
+    f.blob()[F::Enabled + 0] = 0;
+    f.blob()[F::Lines + 2] = 0;   // PWM #2 on line 0, PWM #3 on line 4
+    std::vector<std::pair<quint32, quint16>> c{{5, 0x8000}};
+    for (int k = 0; k < 3; ++k) {
+        c.push_back({k ? 500u : 10u, quint16(0x8000 | 1 | 16)});
+        c.push_back({250, quint16(0x8000 | 16)});
+        c.push_back({250, quint16(0x8000)});
+    }
+    c.push_back({500, quint16(0x8000 | 1 | 16)});
+    f.capture(words(c));
+    ASSERT_EQ(f.seriesCount(), 2u);
+    EXPECT_EQ(f.chart.views.at(0).series.at(0)->Name(), "PWM #2");
+    ASSERT_EQ(f.points(0).size(), 3u);
+    ASSERT_EQ(f.points(1).size(), 3u);
+    EXPECT_DOUBLE_EQ(f.points(0).front().value, 25.0);
+    EXPECT_DOUBLE_EQ(f.points(1).front().value, 50.0);
+}
+
 TEST(PWMMeasure, SettingsNeverConfirmedMeasurePwm1OnLine0)
 {
     PWMFixture f;   // the defaults
