@@ -414,6 +414,24 @@ TEST(PWMMeasure, PeriodCountsOfASecondWindow)
             EXPECT_EQ(q.value, 50);
 }
 
+namespace {
+
+// Line 0 at 25 % and line 4 at 50 %, both 1000 ticks a period: three whole
+// periods of each.
+std::vector<quint32> lines0And4AtAQuarterAndAHalf()
+{
+    std::vector<std::pair<quint32, quint16>> c{{5, 0x8000}};
+    for (int k = 0; k < 3; ++k) {
+        c.push_back({k ? 500u : 10u, quint16(0x8000 | 1 | 16)});
+        c.push_back({250, quint16(0x8000 | 16)});
+        c.push_back({250, quint16(0x8000)});
+    }
+    c.push_back({500, quint16(0x8000 | 1 | 16)});
+    return words(c);
+}
+
+} // namespace
+
 TEST(PWMMeasure, ThreeSignalsKeepTheirSeriesAndLinesOfNone)
 {
     // The count of enabled signals as the dialog stores it (3), and as a
@@ -424,15 +442,7 @@ TEST(PWMMeasure, ThreeSignalsKeepTheirSeriesAndLinesOfNone)
         f.enable(3);
         PASetLE<qint32>(f.blob(), F::EnabledCount, storedCount);
         f.blob()[F::Lines + 2] = PWMNoLine;   // PWM #2 measures nothing
-        // Line 0 at 25 %, line 4 at 50 %, both 1000 ticks a period.
-        std::vector<std::pair<quint32, quint16>> c{{5, 0x8000}};
-        for (int k = 0; k < 3; ++k) {
-            c.push_back({k ? 500u : 10u, quint16(0x8000 | 1 | 16)});
-            c.push_back({250, quint16(0x8000 | 16)});
-            c.push_back({250, quint16(0x8000)});
-        }
-        c.push_back({500, quint16(0x8000 | 1 | 16)});
-        f.capture(words(c));
+        f.capture(lines0And4AtAQuarterAndAHalf());
         ASSERT_EQ(f.seriesCount(), 3u);
         EXPECT_EQ(f.chart.views.at(0).series.at(2)->Name(), "PWM #3");
         EXPECT_EQ(f.chart.views.at(0).styles.at(2).first, KvGraphicPaletteColour(2));
@@ -456,14 +466,7 @@ TEST(PWMMeasure, SignalsAfterADisabledOneTakeTheirOwnSeries)
     f.enable(3);
     f.blob()[F::Enabled + 0] = 0;
     f.blob()[F::Lines + 2] = 0;   // PWM #2 on line 0, PWM #3 on line 4
-    std::vector<std::pair<quint32, quint16>> c{{5, 0x8000}};
-    for (int k = 0; k < 3; ++k) {
-        c.push_back({k ? 500u : 10u, quint16(0x8000 | 1 | 16)});
-        c.push_back({250, quint16(0x8000 | 16)});
-        c.push_back({250, quint16(0x8000)});
-    }
-    c.push_back({500, quint16(0x8000 | 1 | 16)});
-    f.capture(words(c));
+    f.capture(lines0And4AtAQuarterAndAHalf());
     ASSERT_EQ(f.seriesCount(), 2u);
     EXPECT_EQ(f.chart.views.at(0).series.at(0)->Name(), "PWM #2");
     ASSERT_EQ(f.points(0).size(), 3u);
