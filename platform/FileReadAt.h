@@ -19,11 +19,6 @@ qint64 readFileAt(int handle, qint64 offset, char *buffer, qint64 n);
 // waits until the disk has it. False on failure.
 bool syncFileData(int handle);
 
-// Starts writing the changed pages of [offset, offset + n) of the open file
-// behind `handle` to its disk without waiting for them, so that a later
-// syncFileData has less left to wait for. False when the request is refused.
-bool startWriteBack(int handle, qint64 offset, qint64 n);
-
 // Writes the file's changed pages to its disk and lets the system forget the
 // copy it keeps in memory, so the next read of the file comes from the disk.
 // False when the file cannot be opened or the request is refused.

@@ -41,11 +41,6 @@ bool syncFileData(int handle)
     return handle >= 0 && fdatasync(handle) == 0;
 }
 
-bool startWriteBack(int handle, qint64 offset, qint64 n)
-{
-    return handle >= 0 && offset >= 0 && n > 0 && sync_file_range(handle, offset, n, SYNC_FILE_RANGE_WRITE) == 0;
-}
-
 bool dropCachedFile(const char *path)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);

@@ -1,5 +1,6 @@
 #include "core/storage/cBinStream.h"
 
+#include "platform/DirectAppend.h"
 #include "platform/FileReadAt.h"
 #include "platform/Platform.h"
 
@@ -354,20 +355,33 @@ void cBinStream::writeOldestPacked()
     QDataStream *base = m_base.get();
     std::atomic<qint64> *counter = m_writtenCounter;
     auto *file = qobject_cast<QFileDevice *>(base->device());
-    auto write = [base, counter, file, done = std::move(done)]() mutable {
+    if (file && file->handle() >= 0 && !m_appender) {
+        // The blocks of a file go to it by offset from here on (see finishAppending).
+        if (!file->flush()) {
+            setError(QStringLiteral("The data could not be written"));
+            return;
+        }
+        m_appender = std::make_unique<platform::DirectAppender>(file->handle(), file->pos());
+    }
+    platform::DirectAppender *appender = file ? m_appender.get() : nullptr;
+    auto write = [base, counter, appender, done = std::move(done)]() mutable {
         Written w;
-        const qint64 from = file ? file->pos() : -1;
-        *base << done.packed;
-        w.ok = base->status() == QDataStream::Ok;
+        if (appender) {
+            // As QDataStream writes a byte array: its 32-bit big-endian length, then its bytes.
+            const quint32 n = quint32(done.packed.size());
+            const char length[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+            w.ok = appender->append(length, 4) && appender->append(done.packed.constData(), done.packed.size());
+        } else {
+            *base << done.packed;
+            w.ok = base->status() == QDataStream::Ok;
+        }
         if (w.ok && counter)
             counter->fetch_add(done.plain.size(), std::memory_order_acq_rel);
-        if (w.ok && file && from >= 0 && file->flush())
-            platform::startWriteBack(file->handle(), from, file->pos() - from);
         w.packed = std::move(done.packed);
         w.plain = std::move(done.plain);
         return w;
     };
-    if (!file) {
+    if (!appender) {
         // Into memory: a copy, done here.
         std::promise<Written> now;
         now.set_value(write());
@@ -376,8 +390,9 @@ void cBinStream::writeOldestPacked()
         return;
     }
     // A file is left to this write until endWriting(): the stream fills and
-    // packs its next blocks meanwhile. What went out is sent on to the disk at
-    // once, so that the wait for the disk at the end is short.
+    // packs its next blocks meanwhile. The blocks go past the system's cache
+    // straight to the disk, so that neither the copy into cached pages nor
+    // the wait for the disk at the end holds the save up.
     m_writing = runAsync<Written>(std::move(write));
     if (!m_writing.valid())
         setError(QString::fromLatin1(kNoMemoryToWrite));
@@ -401,6 +416,18 @@ void cBinStream::drainPacked()
     while (!m_packing.empty())
         writeOldestPacked();
     endWriting();
+    finishAppending();
+}
+
+void cBinStream::finishAppending()
+{
+    if (!m_appender)
+        return;
+    const qint64 end = m_appender->finish();
+    m_appender.reset();
+    auto *file = qobject_cast<QFileDevice *>(m_base->device());
+    if (end < 0 || !file || !file->seek(end))
+        setError(QStringLiteral("The data could not be written"));
 }
 
 qint64 cBinStream::readAheadBytes() const

@@ -9,7 +9,7 @@
 //
 // Blocks are packed and unpacked on worker threads (libdeflate): a writer
 // hands each full block to a worker and writes the packed blocks in order, at
-// most a few in flight; a reader of a seekable device reads the next few
+// most a few in flight (to a file past the system's cache); a reader of a seekable device reads the next few
 // packed blocks ahead and unpacks them meanwhile. A block that hardly shrinks
 // (judged on a sample of it) is stored without compression inside its zlib
 // stream, which every zlib reader takes.
@@ -37,6 +37,10 @@
 #include <vector>
 #include <future>
 #include <memory>
+
+namespace platform {
+class DirectAppender;
+}
 
 class cBinStream
 {
@@ -161,6 +165,9 @@ private:
     void drainPacked();
     // Waits for the block being written and takes its buffers back.
     void endWriting();
+    // Ends the appending of blocks to a file: its last bytes written, the
+    // file's position after them.
+    void finishAppending();
     // Reader: packed blocks read ahead (seekable devices) and being unpacked.
     struct Unpacked {
         QByteArray plain;
@@ -207,6 +214,8 @@ private:
     bool m_outOfMemory = false;
     std::deque<std::future<Packed>> m_packing;
     std::future<Written> m_writing;   // the block being written (at most one)
+    // Writes the packed blocks of a file at their offsets (block mode, writing).
+    std::unique_ptr<platform::DirectAppender> m_appender;
     // Buffers of finished blocks, reused so that their memory is not faulted in anew.
     std::vector<QByteArray> m_spareBlocks;
     std::vector<QByteArray> m_sparePacked;

@@ -1,3 +1,4 @@
+#include "platform/DirectAppend.h"
 #include "platform/FileReadAt.h"
 #include "platform/Platform.h"
 #include "support/TestEnv.h"
@@ -6,7 +7,11 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
 
 TEST(Platform, ProcessIdentityAndLiveness)
 {
@@ -118,4 +123,73 @@ TEST(Platform, ReadsAtOffsetsAndWritesFilesThroughToTheDisk)
     platform::closeFileHandle(h);
     char buf[2];
     EXPECT_EQ(platform::readFileAt(-1, 0, buf, 2), -1);
+}
+
+TEST(Platform, DirectAppendingPutsEveryByteInItsPlace)
+{
+    // Bytes before the appender's start (written through the file), then
+    // pieces of many sizes: small ones, ones that end on a boundary, and
+    // ones larger than what the appender gathers for one write.
+    struct Case {
+        const char *name;
+        qint64 start;
+        std::vector<qint64> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", 13, {}},
+        {"aligned start, small pieces", 0, {1, 2, 3, 4090, 4096, 5000, 1}},
+        {"odd start, a piece ending on the boundary", 13, {4083, 4096, 8192, 7}},
+        {"start just before a boundary", 4095, {1, 1, 4095}},
+        {"pieces larger than a gathered write", 4097, {(9 << 20) + 5, 3, (8 << 20) - 3, 12345}},
+        {"many small pieces past a gathered write", 100, std::vector<qint64>(3000, 2999)},
+    };
+    quint32 x = 12345;
+    auto next = [&] {
+        x = x * 1103515245u + 12345u;
+        return char(x >> 23);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(testenv::rootFolder() + QStringLiteral("/appended.bin"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QByteArray expected;
+        for (qint64 i = 0; i < c.start; ++i)
+            expected += next();
+        ASSERT_EQ(f.write(expected), c.start);
+        ASSERT_TRUE(f.flush());
+        platform::DirectAppender a(f.handle(), c.start);
+        for (qint64 n : c.pieces) {
+            QByteArray piece(int(n), Qt::Uninitialized);
+            for (char &b : piece)
+                b = next();
+            expected += piece;
+            ASSERT_TRUE(a.append(piece.constData(), n));
+        }
+        ASSERT_EQ(a.finish(), expected.size());
+        // The file goes on where the appended bytes end.
+        ASSERT_TRUE(f.seek(expected.size()));
+        ASSERT_EQ(f.write("tail", 4), 4);
+        expected += "tail";
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray back = f.readAll();
+        ASSERT_EQ(back.size(), expected.size());
+        EXPECT_TRUE(back == expected);
+        f.close();
+        f.remove();
+    }
+}
+
+TEST(Platform, DirectAppendingReportsAFailedWrite)
+{
+    // No room left on the device: the failure is reported, not swallowed.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        GTEST_SKIP() << "no /dev/full here";
+    platform::DirectAppender a(full, 0);
+    const QByteArray piece(100000, 'x');
+    const bool appended = a.append(piece.constData(), piece.size());
+    EXPECT_TRUE(!appended || a.finish() < 0);
+    EXPECT_FALSE(a.append("y", 1));
+    ::close(full);
 }

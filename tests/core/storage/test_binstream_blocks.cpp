@@ -376,14 +376,15 @@ TEST(BinStreamBlocks, TheWrittenCounterHoldsWhatHasReachedTheDevice)
 TEST(BinStreamBlocks, AFileGetsTheBytesMemoryGetsAndItsFailuresAreReported)
 {
     // A file is written beside the packing of the next blocks: the same bytes
-    // as in memory, the counter whole at the end; a device that refuses the
-    // bytes (no room left) fails the stream, and a later block never
-    // reaches it.
+    // as in memory, the counter whole at the end, what follows the blocks in
+    // its place; a device that refuses the bytes (no room left) fails the
+    // stream, and a later block never reaches it.
     auto mixed = [](int i, int k) { return (i / 10) % 2 ? noise(i, k) : counting(i, k); };
-    const QByteArray inMemory = writePieces(110, mixed);
     qint64 handed = 0;
     auto write = [&](QIODevice *dev, std::atomic<qint64> &written) {
         cBinStream s(dev);
+        // An odd number of bytes before the blocks, so that they start off any boundary.
+        s << "before the blocks";
         s.setBlockMode(true);
         s.setWrittenCounter(&written);
         handed = 0;
@@ -394,15 +395,27 @@ TEST(BinStreamBlocks, AFileGetsTheBytesMemoryGetsAndItsFailuresAreReported)
             handed += piece.size() + 4;
         }
         s.finish();
-        return s.hasError() ? s.errorString() : QString();
+        if (s.hasError())
+            return s.errorString();
+        // The device goes on where the blocks end.
+        return dev->write("after the blocks") == 16 ? QString() : QStringLiteral("no room after the blocks");
     };
+    QByteArray inMemory;
+    {
+        QBuffer buffer(&inMemory);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        std::atomic<qint64> written{0};
+        ASSERT_EQ(write(&buffer, written), QString());
+    }
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     std::atomic<qint64> written{0};
     EXPECT_EQ(write(&file, written), QString());
     EXPECT_EQ(written.load(), handed);
     ASSERT_TRUE(file.seek(0));
-    EXPECT_EQ(file.readAll(), inMemory);
+    const QByteArray onFile = file.readAll();
+    EXPECT_EQ(onFile.size(), inMemory.size());
+    EXPECT_TRUE(onFile == inMemory);
 
     QFile full(QStringLiteral("/dev/full"));
     if (!full.open(QIODevice::WriteOnly))
