@@ -47,11 +47,12 @@ enum I3cErrorCode : int {
     I3cErrPosition = 12, I3cErrStretching = 13, I3cErrTimeout = 14,
 };
 
-// One HDR word: its symbol (command, data or CRC), value and parity pair.
+// One HDR word: its symbol (command, data or CRC), value and parity pair
+// (left unset: AssembleDdrWords sets every field of the words it answers).
 struct I3cDdrWord {
-    int kind = 0;
-    quint16 value = 0;
-    quint8 parity = 0;   // (PA1 << 1) | PA0 as received
+    int kind;
+    quint16 value;
+    quint8 parity;   // (PA1 << 1) | PA0 as received
 };
 
 // The parity of a byte: 1 when it has an odd number of ones (without a call
@@ -69,22 +70,35 @@ inline int I3cOddOnes(quint32 byte)
 // PA0 = 1 XOR bits 14, 12 .. 0.
 inline quint8 I3cDdrParity(quint16 w)
 {
-    int odd = 0, even = 1;
-    for (int b = 1; b < 16; b += 2)
-        odd ^= (w >> b) & 1;
-    for (int b = 0; b < 16; b += 2)
-        even ^= (w >> b) & 1;
+    const int odd = I3cOddOnes(quint32(((w & 0xAAAAu) >> 8) ^ (w & 0xAAu)));
+    const int even = 1 ^ I3cOddOnes(quint32(((w & 0x5555u) >> 8) ^ (w & 0x55u)));
     return quint8((odd << 1) | even);
 }
 
-// The CRC-5 (x^5 + x^2 + 1) register after the 16 bits of a word, most significant first.
+// The CRC-5 (x^5 + x^2 + 1) register after the 8 bits of a byte, most
+// significant first, from a register of 0: the register after a byte b from
+// register c is the entry of ((c << 3) ^ b).
+struct I3cCrc5Table {
+    quint8 next[256];
+    constexpr I3cCrc5Table() : next()
+    {
+        for (int i = 0; i < 256; ++i) {
+            int crc = 0;
+            for (int b = 7; b >= 0; --b) {
+                const int fb = ((crc >> 4) ^ (i >> b)) & 1;
+                crc = (((crc << 1) & 0x1E) ^ (fb << 2)) | fb;
+            }
+            next[i] = quint8(crc);
+        }
+    }
+};
+inline constexpr I3cCrc5Table kI3cCrc5Table{};
+
+// The CRC-5 register after the 16 bits of a word, most significant first.
 inline quint8 I3cCrc5Word(quint8 crc, quint16 w)
 {
-    for (int b = 15; b >= 0; --b) {
-        const int fb = ((crc >> 4) ^ (w >> b)) & 1;
-        crc = quint8((((crc << 1) & 0x1E) ^ (fb << 2)) | fb);
-    }
-    return crc & 0x1F;
+    crc = kI3cCrc5Table.next[((crc & 0x1F) << 3 ^ (w >> 8)) & 0xFF];
+    return kI3cCrc5Table.next[((crc << 3) ^ w) & 0xFF];
 }
 
 class I3cFrameBuffer {
@@ -141,6 +155,55 @@ public:
         }
         AddSymbol(code, kind, time, int((w >> 1) & 0xFF), int(w & 1), int((w >> 13) & 0xF));
         return true;
+    }
+
+    // An event word of a data byte alone without the firmware's error (bits
+    // 9 .. 16 of it: byte done and nothing else).
+    static bool PlainDataByte(quint32 w) { return (w & 0x1FE00u) == 0x1000u; }
+    // How many such bytes the frame takes from now as SDR data symbols
+    // before it is cut (0 when its kind takes no data symbols: an IBI's
+    // only with `ibiData`).
+    int SdrDataRoom(bool ibiData) const
+    {
+        switch (kind) {
+        case I3cIbi:
+            if (!ibiData)
+                return 0;
+            break;
+        case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:
+            break;
+        default:
+            return 0;
+        }
+        const int room = qMin(MaxValues - valueCount, MaxSymbols - 4 - symbolCount);
+        return room > 0 ? room : 0;
+    }
+    // A PlainDataByte word added at `time` as AddSymbol adds its data symbol,
+    // while SdrDataRoom() is above 0.
+    void AddSdrDataByte(quint32 w, qint64 time)
+    {
+        symbolMode = I3cModeSdr;
+        const int data = int((w >> 1) & 0xFF), tbit = int(w & 1);
+        times[symbolCount] = time;
+        valueSym[valueCount] = quint16(symbolCount);
+        symbols[symbolCount++] = quint8(I3cSymData);
+        values[valueCount++] = quint16(data);
+        tbits[tCount++] = quint8(tbit);
+        if (kind != I3cI2cStatic && valueCount >= 2 && !(values[0] & 1) && !((I3cOddOnes(quint32(data)) + tbit) & 1))
+            AddError(I3cErrTe2);
+    }
+
+    // AddDataByteAlone, answering -1 when the word was not taken, else how
+    // many plain data bytes the frame takes after it (SdrDataRoom()).
+    int TakeDataByteAlone(quint32 w, qint64 time, bool ibiData)
+    {
+        if (PlainDataByte(w)) {
+            if (const int room = SdrDataRoom(ibiData); room > 0) {
+                AddSdrDataByte(w, time);
+                return room - 1;
+            }
+        }
+        return AddDataByteAlone(w, time, ibiData) ? 0 : -1;
     }
 
     // One symbol of the frame (the frame machine's step B): `data`, `tbit`

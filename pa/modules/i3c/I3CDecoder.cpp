@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <cstring>
+#include <iterator>
 
 namespace pa::modules::i3c {
 
@@ -65,9 +66,25 @@ cPAI3C_FWData::~cPAI3C_FWData() = default;
 
 void cPAI3C_FWData::WalkBlockEvents()
 {
-    // A data byte alone of a frame past its address is added in the walk.
-    WalkEvents<cPAI3C_FWData, kEventFields>(
-        *this, [this](quint32 w) { return m_frame.AddDataByteAlone(w, m_runningTime, false); });
+    // A data byte alone of a frame past its address is added in the walk,
+    // and so are the (time word, plain data byte) pairs after it.
+    const bool trace = m_trace && m_traceStore;
+    constexpr int levelShift = kEventFields[std::size(kEventFields) - 1].msb - kEventFields[std::size(kEventFields) - 1].width + 1;
+    constexpr quint32 levelMask = (1u << kEventFields[std::size(kEventFields) - 1].width) - 1;
+    WalkEvents<cPAI3C_FWData, kEventFields>(*this, [this, trace](quint32 w, qint64 &i) -> quint32 {
+        const int room = m_frame.TakeDataByteAlone(w, m_runningTime, false);
+        if (room < 0)
+            return 0;
+        quint32 last = w;
+        if (room > 0)
+            i = TakeEventPairs<levelShift, levelMask>(
+                i, room, trace, last, [](quint32 e, qint64) { return I3cFrameBuffer::PlainDataByte(e) && (e >> 30) == 2; },
+                [this](quint32 e) {
+                    m_frame.AddSdrDataByte(e, m_runningTime);
+                    return true;
+                });
+        return last;
+    });
 }
 
 cI3CStat *cPAI3C_FWData::stat() const { return m_ctx ? static_cast<cI3CStat *>(m_ctx->stat) : nullptr; }
@@ -250,6 +267,12 @@ void cPAI3C_FWData::emitPacket(bool bySr)
         round = ++m_daaRound;
         info = InfoRound;
     }
+    if (f.restartCount == 0 && first < last) {
+        if (f.kind == I3cWaitCcc)
+            f.kind = I3cPrivate;
+        w |= HasType | quint64(f.kind & KindMask);
+        m_rowFlag = flagOfKind(f.kind);
+    }
     int header = 0, dataCount = 0;
     int vi = 0;
     for (int s = 0; s < last; ++s) {
@@ -259,12 +282,6 @@ void cPAI3C_FWData::emitPacket(bool bySr)
             ++vi;
         if (s < first)
             continue;
-        if (f.restartCount == 0) {
-            if (f.kind == I3cWaitCcc)
-                f.kind = I3cPrivate;
-            w = (w & ~quint64(KindMask)) | HasType | quint64(f.kind & KindMask);
-            m_rowFlag = flagOfKind(f.kind);
-        }
         switch (f.symbols[s]) {
         case I3cSymStart:
         case I3cSymRestart:
@@ -371,12 +388,8 @@ void cPAI3C_FWData::emitPacket(bool bySr)
     // The errors, counted with the index this row gets.
     const qint64 rowIndex = RowCount();
     cI3CStat *st = stat();
-    if (f.distinctErrors && st) {
-        st->SetRowIndex(qint32(rowIndex));
-        for (int i = 0; i < f.distinctErrors; ++i)
-            for (int k = 0; k < f.errorCounts[f.errorOrder[i]]; ++k)
-                st->CountError(f.errorOrder[i]);
-    }
+    if (f.distinctErrors && st)
+        st->CountErrors(qint32(rowIndex), f.errorOrder, f.distinctErrors, f.errorCounts);
     if (daa && !f.HasError(I3cErrTe3)) {
         quint8 b8 = quint8(((f.values[8] & 0x7F) << 1) | (f.tbits[8] & 1));
         const int a = b8 >> 1;
@@ -461,15 +474,19 @@ void cPAI3C_FWData::emitPacket(bool bySr)
         for (int j = 0; j < nv; ++j)
             p[j] = quint8(f.values[j]);
         p += nv;
-        std::memset(p, 0, size_t(packed));
-        for (int j = 0; j < nv; ++j) {
-            const int t = f.tbits[j] & 1;
+        // The bits of each packed byte gathered before it is written.
+        for (int at = 0, j = 0; at < packed; ++at) {
+            unsigned bits = 0;
             if (second) {
-                const bool inB = j > 0 && f.symbols[f.valueSym[j]] != symA;
-                p[j / 4] = quint8(p[j / 4] | (t << (2 * (j % 4))) | (int(inB) << (2 * (j % 4) + 1)));
+                for (int k = 0; k < 8 && j < nv; k += 2, ++j) {
+                    const bool inB = j > 0 && f.symbols[f.valueSym[j]] != symA;
+                    bits |= unsigned(f.tbits[j] & 1) << k | unsigned(inB) << (k + 1);
+                }
             } else {
-                p[j / 8] = quint8(p[j / 8] | (t << (j % 8)));
+                for (int k = 0; k < 8 && j < nv; ++k, ++j)
+                    bits |= unsigned(f.tbits[j] & 1) << k;
             }
+            p[at] = quint8(bits);
         }
         p += packed;
     }

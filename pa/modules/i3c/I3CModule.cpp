@@ -532,6 +532,28 @@ void cI3CStat::CountError(int code)
     }
 }
 
+void cI3CStat::CountErrors(qint32 row, const quint8 *codes, int distinct, const quint16 *counts)
+{
+    StatLock lock(this);
+    m_value = row;
+    if (m_working.isEmpty() || !m_working[0].subList || m_working[0].subList->size() < 11)
+        return;
+    PTC_STAT_LIST &list = *m_working[0].subList;
+    PTC_STAT &all = list[0];
+    for (int i = 0; i < distinct; ++i) {
+        const int code = codes[i];
+        PTC_STAT *own = code >= 2 && code <= 11 ? &list[code - 1] : nullptr;
+        for (int k = 0; k < counts[code]; ++k) {
+            all.v2 += 1;
+            all.rows.append(row);
+            if (own) {
+                own->v2 += 1;
+                own->rows.append(row);
+            }
+        }
+    }
+}
+
 PTC_STAT_LIST cI3CStat::Snapshot()
 {
     QMutexLocker lock(&m_mutex);

@@ -110,6 +110,8 @@ public:
     void UpdateStat() override {}
     // One error of the row being built (the row index set before).
     void CountError(int code);
+    // The errors of row `row`: `distinct` codes, each as often as counts[code] says.
+    void CountErrors(qint32 row, const quint8 *codes, int distinct, const quint16 *counts);
     void SetRowIndex(qint32 row);
     PTC_STAT_LIST Snapshot();
 };

@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 
 #include <cstring>
+#include <iterator>
 
 namespace pa::modules::mctp {
 
@@ -96,12 +97,27 @@ void cPAMctpI3cCore_FWData::WalkBlockEvents()
 {
     // A data byte alone of a transfer past its address is added in the
     // walk; its event flag marks the transfer.
-    WalkEvents<cPAMctpI3cCore_FWData, kEventFields>(*this, [this](quint32 w) {
-        if (!m_lane.AddDataByteAlone(w, m_runningTime, true))
-            return false;
+    // So are the (time word, plain data byte) pairs after it.
+    const bool trace = m_trace && m_traceStore;
+    constexpr int levelShift = kEventFields[std::size(kEventFields) - 1].msb - kEventFields[std::size(kEventFields) - 1].width + 1;
+    constexpr quint32 levelMask = (1u << kEventFields[std::size(kEventFields) - 1].width) - 1;
+    WalkEvents<cPAMctpI3cCore_FWData, kEventFields>(*this, [this, trace](quint32 w, qint64 &i) -> quint32 {
+        const int room = m_lane.TakeDataByteAlone(w, m_runningTime, true);
+        if (room < 0)
+            return 0;
         if ((w >> 28) & 1)
             m_pendingMark = 1;
-        return true;
+        quint32 last = w;
+        if (room > 0)
+            i = TakeEventPairs<levelShift, levelMask>(
+                i, room, trace, last, [](quint32 e, qint64) { return I3cFrameBuffer::PlainDataByte(e) && (e >> 30) == 2; },
+                [this](quint32 e) {
+                    m_lane.AddSdrDataByte(e, m_runningTime);
+                    if ((e >> 28) & 1)
+                        m_pendingMark = 1;
+                    return true;
+                });
+        return last;
     });
 }
 
