@@ -246,6 +246,7 @@ public:
 private:
     void start();
     void storeByte(Buffer &b, quint8 byte);
+    void storeBytes(Buffer &b, const quint8 *bytes, int count);
     void processWritten(int upTo);
     int complete(Buffer &b, int which, int flag);
     void finish(bool nack);
@@ -412,6 +413,8 @@ private:
     // rows the holding list may give up go to the table.
     void emitPending();
     void toTable(Pending &row);
+    // The statistics count of a row that reached the table as row `index`.
+    void countRow(const Pending &row, qint32 index);
     void flushAged();
     void flushAll();
     // Rows after this time wait: an HPD low phase gives its row at the

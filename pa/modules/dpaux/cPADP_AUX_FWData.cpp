@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace pa::modules::dpaux {
@@ -25,7 +26,60 @@ constexpr size_t kHoldRows = 512;
 // Rows that an HPD or AUX_PHY_WAKE row may still have to precede wait beyond
 // kHoldRows, up to this many.
 constexpr size_t kHoldRowsMost = 65536;
-constexpr int kMaxEdidGroupCalls = 8192;
+constexpr int kMaxEdidGroups = 8192;
+
+// The EDID rows as row texts ("offset\x1Flabel\x1Fvalue" in UTF-8) of the
+// blocks from `first` on, counting the groups as cEdidListSink makes them
+// (from `groupsBefore` at block `from`): the first kMaxEdidGroups groups are kept.
+class EdidPayloadSink : public cEdidRowSink {
+public:
+    EdidPayloadSink(std::vector<QByteArray> &out, int from, int first, int groupsBefore)
+        : m_out(out), m_block(from - 1), m_first(first), m_groups(groupsBefore)
+    {
+    }
+    void newGroup() override
+    {
+        m_newGroup = true;
+        ++m_block;
+    }
+    void addRow(const char *offset, const char *label, const char *value) override
+    {
+        if (m_newGroup || *offset || m_groups == 0)
+            ++m_groups;
+        m_newGroup = false;
+        if (m_block < m_first || m_groups > kMaxEdidGroups)
+            return;
+        m_text.clear();
+        appendUtf8(offset);
+        m_text += '\x1F';
+        appendUtf8(label);
+        m_text += '\x1F';
+        appendUtf8(value);
+        m_out.emplace_back(m_text.data(), int(m_text.size()));
+    }
+    int groups() const { return m_groups; }
+
+private:
+    // Latin-1 characters in UTF-8.
+    void appendUtf8(const char *s)
+    {
+        for (; *s; ++s) {
+            const auto c = quint8(*s);
+            if (c < 0x80) {
+                m_text += char(c);
+            } else {
+                m_text += char(0xC0 | (c >> 6));
+                m_text += char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    std::string m_text;
+    std::vector<QByteArray> &m_out;
+    int m_block;
+    const int m_first;
+    int m_groups;
+    bool m_newGroup = true;
+};
 
 int txnCountOf(const PACells &cells) { return int((cells.Fields() >> DpAuxCountShift) & 0x1FF); }
 
@@ -304,6 +358,30 @@ inline __attribute__((always_inline)) void DpAuxEdidTracker::storeByte(Buffer &b
     m_offset = (m_offset + 1) & 0xFF;
 }
 
+void DpAuxEdidTracker::storeBytes(Buffer &b, const quint8 *bytes, int count)
+{
+    for (int i = 0; i < count;) {
+        const int p = m_segment * 256 + m_offset;
+        if (p > 0x7FF) {
+            storeByte(b, bytes[i++]);
+            continue;
+        }
+        // The bytes up to the end of the block (the offset wraps only at a
+        // block's end), stored as storeByte stores them one by one.
+        const int run = std::min(count - i, 128 - (p & 127));
+        int fresh = 0;
+        for (int j = 0; j < run; ++j) {
+            b.data[p + j] = bytes[i + j];
+            fresh += b.seen[p + j] ^ 1;
+            b.seen[p + j] = 1;
+        }
+        if ((b.counts[p / 128] += fresh) == 128)
+            b.full = quint16(b.full | (1u << (p / 128)));
+        m_offset = (m_offset + run) & 0xFF;
+        i += run;
+    }
+}
+
 void DpAuxEdidTracker::processWritten(int upTo)
 {
     const int end = std::min(upTo, m_writeCount);
@@ -375,8 +453,7 @@ int DpAuxEdidTracker::reply(int code, const quint8 *data, int count)
             start();
         if (!write) {
             if (m_address == 0x50)
-                for (int i = 0; i < count; ++i)
-                    storeByte(m_read, data[i]);
+                storeBytes(m_read, data, count);
             finish(false);
         } else {
             processWritten(count > 0 ? data[0] : m_writeCount);
@@ -410,17 +487,22 @@ int DpAuxEdidTracker::reply(int code, const quint8 *data, int count)
 inline __attribute__((always_inline)) void cPADP_AUX_FWData::popToTable()
 {
     Pending &p = m_pending.front();
-    // The usual row: its references in place, nothing to count, not late.
-    if ((p.fields & DpAuxPooled) && p.statKind < 0 && p.time >= m_lastTableTime) {
+    // The usual row: its references in place, not late.
+    if ((p.fields & DpAuxPooled) && p.time >= m_lastTableTime) {
         m_lastTableTime = p.time;
         PARowStore *store = m_staging ? RowStore() : nullptr;
         if (__builtin_expect(store != nullptr, 1)) {
             // Staged whole in one call; the place's twelve bytes are copied as
             // one (those past the count are never read).
             static_assert(sizeof p.place == PACells::InlineBytes, "a place fills a row's inline bytes");
+            const qint32 index = qint32(store->Count() + m_staged);
             quint8 *dst = store->StageCompact(m_staged, &kCompactRow, p.fields, p.placeCount, p.time, p.flag);
             std::memcpy(dst, p.place, sizeof p.place);
             ++m_staged;
+            if (p.statKind >= 0)
+                countRow(p, index);
+        } else if (p.statKind >= 0) {
+            toTable(p);
         } else {
             PAReportRecord &row = BeginRow();
             row.time = p.time;
@@ -558,6 +640,18 @@ void cPADP_AUX_FWData::WalkBlock()
         if ((w & 0x00003700u) == 0x00000400u && !hpdLow && m_inTransaction && m_txnCount < 256) {
             m_wakePending = false;
             m_txn[m_txnCount++] = quint8(w);
+            // The (time word, such byte) pairs after it, up to the time rows
+            // may age out at.
+            int count = m_txnCount;
+            quint8 *const txn = m_txn;
+            i = TakeEventPairs<15, 0x1FFF>(
+                i, 256 - count, trace, lastEvent,
+                [ageAt](quint32 e, qint64 time) { return (e & 0xC0003700u) == 0x80000400u && time < ageAt; },
+                [txn, &count](quint32 e) {
+                    txn[count++] = quint8(e);
+                    return true;
+                });
+            m_txnCount = count;
             continue;
         }
         m_word = w;
@@ -963,38 +1057,23 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
                 groupsBefore = e.groups;
     }
     if (!found) {
-        auto image = [&](int blocks) {
-            auto img = std::make_unique<EdidImage>();
-            for (int k = 0; k < blocks; ++k)
-                if (buf.present[k])
-                    for (int i = 0; i < 128; ++i)
-                        img->bytes[128 * k + i] = buf.blocks[k][i];
-            img->blockCount = blocks;
-            img->block0Valid = buf.present[0] ? 1 : 0;
-            return img;
-        };
-        auto groupsOf = [](EdidImage &img) {
-            QList<QList<EdidRow>> groups;
-            QList<EdidRow> g;
-            int cursor = 0;
-            for (int calls = 0; calls < kMaxEdidGroupCalls && EdidNextGroup(img, &g, &cursor) >= 0; ++calls)
-                groups << g;
-            return groups;
-        };
-        auto full = image(block + 1);
-        const QList<QList<EdidRow>> all = groupsOf(*full);
-        int skip = 0;
-        if (block > 0)
-            skip = groupsBefore >= 0 ? groupsBefore : int(groupsOf(*image(block)).size());
+        // Decoded from this block on when the groups before it are known,
+        // else from block 0 with the rows of the blocks before it left out.
+        auto img = std::make_unique<EdidImage>();
+        for (int k = 0; k <= block; ++k)
+            if (buf.present[k])
+                for (int i = 0; i < 128; ++i)
+                    img->bytes[128 * k + i] = buf.blocks[k][i];
+        img->blockCount = block + 1;
+        img->block0Valid = buf.present[0] ? 1 : 0;
+        const int from = block > 0 && groupsBefore >= 0 ? block : 0;
         EdidCacheEntry entry;
+        EdidPayloadSink sink(entry.payloads, from, block, from > 0 ? groupsBefore : 0);
+        EdidDecodeFrom(*img, from, sink);
         entry.key = key;
-        entry.groups = int(all.size());
-        for (int g = skip; g < all.size(); ++g)
-            for (const EdidRow &r : all[g]) {
-                entry.payloads.push_back(r.offset.toUtf8() + '\x1F' + r.label.toUtf8() + '\x1F' + r.value.toUtf8());
-                const QByteArray &text = entry.payloads.back();
-                entry.refs.push_back(m_poolCache.intern(reinterpret_cast<const quint8 *>(text.constData()), quint32(text.size())));
-            }
+        entry.groups = std::min(sink.groups(), kMaxEdidGroups);
+        for (const QByteArray &text : entry.payloads)
+            entry.refs.push_back(m_poolCache.intern(reinterpret_cast<const quint8 *>(text.constData()), quint32(text.size())));
         if (m_edidCache.size() >= 4)
             m_edidCache.pop_front();
         m_edidCache.push_back(std::move(entry));
@@ -1222,6 +1301,12 @@ __attribute__((noinline)) void cPADP_AUX_FWData::toTable(Pending &p)
             std::memcpy(dst, p.bytes.data(), p.bytes.size());
     }
     EndRow(row);
+    if (p.statKind >= 0)
+        countRow(p, index);
+}
+
+void cPADP_AUX_FWData::countRow(const Pending &p, qint32 index)
+{
     switch (p.statKind) {
     case 0: m_counts.push_back(cDP_AUXStat::NativeRequestCount(p.statA, p.statB, index)); break;
     case 1: m_counts.push_back(cDP_AUXStat::I2cRequestCount(p.statA, index)); break;

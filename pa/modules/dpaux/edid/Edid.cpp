@@ -540,13 +540,20 @@ void EdidDecode(EdidImage &image)
 {
     image.groups.clear();
     cEdidListSink sink(&image.groups);
+    EdidDecodeFrom(image, 0, sink);
+}
+
+void EdidDecodeFrom(const EdidImage &image, int fromBlock, cEdidRowSink &sink)
+{
     const int n = std::max(1, std::min(16, image.blockCount));
     uchar blocks[16][128];
     for (int k = 0; k < n; ++k)
         for (int i = 0; i < 128; ++i)
             blocks[k][i] = uchar(image.bytes[128 * k + i]);
-    sink.newGroup();
-    EdidDecodeBaseBlock(blocks[0], sink);
+    if (fromBlock <= 0) {
+        sink.newGroup();
+        EdidDecodeBaseBlock(blocks[0], sink);
+    }
     int limit = image.block0Valid ? blocks[0][126] : -1;
     if (n >= 2 && blocks[1][0] == 0x02 && blocks[1][1] >= 3 && blocks[1][2] >= 7 && (blocks[1][4] >> 5) == 7 &&
         (blocks[1][4] & 0x1F) >= 2 && blocks[1][5] == 0x78)
@@ -554,6 +561,10 @@ void EdidDecode(EdidImage &image)
     int dtds = EdidCountDtds(blocks[0], 0);
     Rows row{sink};
     for (int b = 1; b < n; ++b) {
+        if (b < fromBlock) {
+            dtds += EdidCountDtds(blocks[b], b);
+            continue;
+        }
         sink.newGroup();
         int sum = 0;
         for (int i = 0; i < 128; ++i)

@@ -22,6 +22,8 @@ class cEdidRowSink {
 public:
     virtual ~cEdidRowSink() = default;
     virtual void addRow(const char *offset, const char *label, const char *value) = 0;
+    // The start of a block's rows (they start a group).
+    virtual void newGroup() {}
 };
 
 struct EdidImage {
@@ -37,7 +39,7 @@ class cEdidListSink : public cEdidRowSink {
 public:
     explicit cEdidListSink(QList<QList<EdidRow>> *groups) : m_groups(groups) {}
     void addRow(const char *offset, const char *label, const char *value) override;
-    void newGroup() { m_newGroup = true; }
+    void newGroup() override { m_newGroup = true; }
 
 private:
     QList<QList<EdidRow>> *m_groups;
@@ -58,6 +60,10 @@ struct EdidTiming {
 
 // The block walk: replaces the image's groups.
 void EdidDecode(EdidImage &image);
+// The rows of the blocks from `fromBlock` on as EdidDecode makes them, into
+// `sink` (newGroup before each block's rows); the blocks before it give only
+// what the later ones' rows take from them (the extension count, the DTD numbers).
+void EdidDecodeFrom(const EdidImage &image, int fromBlock, cEdidRowSink &sink);
 // Runs EdidDecode when *cursor is 0, then copies group *cursor to *out and
 // answers the next cursor; -1 for a null out, a negative cursor or past the last group.
 int EdidNextGroup(EdidImage &image, QList<EdidRow> *out, int *cursor);

@@ -13,11 +13,13 @@
 #include "sim/pa/DpAuxWords.h"
 #include "pa/modules/dpaux/DpAuxTestWords.h"
 #include "support/engine/StatReadSchedule.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <vector>
 
 #include <ostream>
@@ -427,6 +429,92 @@ TEST(DpAuxDecoder, BlockSizeDoesNotChangeTheRows)
             EXPECT_EQ(rows, first) << block;
     }
     EXPECT_GT(first.size(), 500);
+}
+
+// The demonstration traffic with odd words in it (any event word, time words
+// without ticks and with lost data, fillers) and runs of bytes longer than a
+// transaction holds, in blocks cut anywhere: the module's walk and the
+// generic walker word by word give the same rows, statistics and trace
+// samples, at the default settings and with the detail rows and HPD on.
+TEST(DpAuxDecoder, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    sim::PaStreamConfig config;
+    config.seed = 5;
+    config.sampleRate = 50000000;
+    std::vector<uint32_t> demo;
+    makeDpAuxWordSource(config)->produce(3 * kDpAuxCyclePs, demo);
+    std::mt19937 rng(21);
+    const std::vector<quint32> words = testsupport::WithOddWords(demo, rng, 60, [&rng](unsigned k, std::vector<quint32> &out) {
+        if (k != 4)
+            return;
+        // A transaction of 300 bytes, one time word before each.
+        out.push_back(0xC0000001u);
+        out.push_back(DpAuxEventWord(DpAuxStart | DpAuxValid | DpAuxHpdHigh, 0x90));
+        for (int i = 0; i < 300; ++i) {
+            out.push_back(0xC0000000u | (1 + rng() % 400));
+            out.push_back(DpAuxEventWord(DpAuxValid | DpAuxHpdHigh, quint8(rng())));
+        }
+        out.push_back(0xC0000010u);
+        out.push_back(DpAuxEventWord(DpAuxEnd | DpAuxHpdHigh));
+    });
+    for (const bool detail : {false, true}) {
+        SCOPED_TRACE(detail);
+        testsupport::ExpectSameCaptureInAnyBlocks<cPADP_AUX_FWData>(
+            DPAUXProtocolId, words, rng, 400, 50000000, [detail](cProtocolParam &p) {
+                p.Blob()[DPAUXParamField::ShowDetail] = detail;
+                p.Blob()[DPAUXParamField::HpdEnable] = detail;
+            });
+    }
+}
+
+// The EDID tracker on reads of the two blocks in any order: aligned, across
+// the blocks' border, overlapping and wrapping past the last offset. A block
+// is handed out at the reply that brings the last of its 128 bytes first
+// seen, with the bytes as read.
+TEST(DpAuxEdidTracker, BlockCompletesWithItsLastUnseenByte)
+{
+    std::vector<quint8> edid(256);
+    for (int i = 0; i < 256; ++i)
+        edid[size_t(i)] = quint8(i * 7 + 3);
+    const quint8 header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::copy(header, header + 8, edid.begin());
+    // Reads as (offset, length).
+    const std::vector<std::vector<std::pair<int, int>>> plans = {
+        {{0, 128}, {128, 128}},
+        {{0, 20}, {20, 20}, {40, 100}, {140, 116}},            // across the border
+        {{0, 100}, {50, 60}, {100, 40}, {130, 126}, {120, 10}},  // overlapping
+        {{240, 32}, {16, 100}, {110, 130}},                  // wrapping past 255
+    };
+    for (size_t k = 0; k < plans.size(); ++k) {
+        SCOPED_TRACE(k);
+        DpAuxEdidTracker t;
+        bool seen[256] = {};
+        int left[2] = {128, 128};
+        for (const auto &[offset, length] : plans[k]) {
+            const quint8 at = quint8(offset);
+            t.request(0x50, 4, &at, 1);   // the offset written, MOT set
+            t.reply(0, nullptr, 0);
+            std::vector<quint8> data;
+            bool done[2] = {false, false};
+            for (int i = 0; i < length; ++i) {
+                const int p = (offset + i) & 0xFF;
+                data.push_back(edid[size_t(p)]);
+                if (!seen[p]) {
+                    seen[p] = true;
+                    done[p / 128] = --left[p / 128] == 0;
+                }
+            }
+            t.request(0x50, 5, nullptr, 0);   // a read, MOT set
+            const int flags = t.reply(0, data.data(), int(data.size()));
+            EXPECT_EQ(flags, done[0] ? 1 : 0) << offset;
+            EXPECT_EQ(t.queue().size(), done[1] ? 1u : 0u) << offset;
+        }
+        const DpAuxEdidTracker::Buffer &b = t.buffer(0);
+        for (int block = 0; block < 2; ++block) {
+            ASSERT_TRUE(b.present[block]) << block;
+            EXPECT_TRUE(std::equal(b.blocks[block], b.blocks[block] + 128, edid.begin() + 128 * block)) << block;
+        }
+    }
 }
 
 // With the detail option off no description or sideband rows appear; EDID rows still do.
