@@ -31,9 +31,11 @@ protected:
     // of event fields. d provides:
     //  - ByteRoom(): how many bytes alone it takes in a row from now, as
     //    OnEvent would take them (0: none; OnEvent takes the next one);
-    //  - TakeByteAlone(w): takes the byte of event word w at the running time, as
-    //    OnEvent would (its fields are not cut for it); it may answer false
-    //    to end a run after this byte (the next one is OnEvent's).
+    //  - ByteRun(): a taker of such bytes (kept in registers by the walk):
+    //    its Take(w, time) takes the byte of event word w at running time
+    //    `time` as OnEvent would (its fields are not cut for it) and may
+    //    answer false to end the run after this byte (the next one is
+    //    OnEvent's); its End() leaves d as the bytes taken would have.
     template <class D, const auto &Fields> void WalkByteRuns(D &d)
     {
         constexpr size_t N = std::extent<std::remove_reference_t<decltype(Fields)>>::value;
@@ -44,18 +46,69 @@ protected:
         WalkEvents<D, Fields>(d, [&](quint32 w, qint64 &i) -> quint32 {
             if (!PlainByte(w))
                 return 0;
-            int room = d.ByteRoom();
+            const int room = d.ByteRoom();
             if (!room)
                 return 0;
-            quint32 last = w;
-            if (d.TakeByteAlone(w) && --room > 0)
-                i = TakeEventPairs<levelShift, levelMask>(
-                    i, room, trace, last, [](quint32 e, qint64) {
-                        return (e & (0xC0000000u | PlainByteMask)) == (0x80000000u | PlainByteBits);
-                    },
-                    [&d](quint32 e) { return d.TakeByteAlone(e); });
-            return last;
+            return trace ? takeByteRun<levelShift, levelMask, true>(d, i, room)
+                         : takeByteRun<levelShift, levelMask, false>(d, i, room);
         });
+    }
+
+private:
+    // The byte alone at word i - 1 (its time and trace sample taken) and the
+    // pairs after it, each a time word of ticks (at least one, no data lost)
+    // and a byte alone, at most `room` bytes in all, taken in one loop as
+    // TakeEventPairs would take them one by one: the running time advanced,
+    // the trace sample collected (Trace), the byte taken. The tick is below
+    // 2^30 and the running time below 2^62 at each pair (a pair adds less
+    // than 2^59: no saturation, each sample later than the one before).
+    // Moves i past the bytes taken and answers the last one's event word.
+    template <int LevelShift, quint32 LevelMask, bool Trace, class D>
+    quint32 takeByteRun(D &d, qint64 &i, int room)
+    {
+        const quint32 *const words = m_words;
+        auto run = d.ByteRun();
+        qint64 now = m_runningTime;
+        const quint64 tick = m_tick;
+        if (!run.Take(words[i - 1], now) || tick == 0 || tick >= (quint64(1) << 30)) {
+            run.End();
+            return words[i - 1];
+        }
+        // Pairs while the block holds both words, and (Trace) the batch has room.
+        const int count = m_traceCount;
+        qint64 most = qMin<qint64>(room - 1, (m_wordCount - i) / 2);
+        if constexpr (Trace)
+            most = qMin<qint64>(most, kTraceBatch - count);
+        const quint32 *p = words + i;
+        const quint32 *const end = p + 2 * most;
+        qint64 *times = m_traceTimes + count;
+        quint16 *levels = m_traceLevels + count;
+        qint64 delta = 0;
+        while (p != end) {
+            const quint32 t = p[0], b = p[1];
+            if (t - 0xC0000001u > 0x1FFFFFFEu || (b & (0xC0000000u | PlainByteMask)) != (0x80000000u | PlainByteBits) ||
+                now >= (qint64(1) << 62))
+                break;
+            delta = qint64(quint64(t & 0x1FFFFFFFu) * tick);
+            now += delta;
+            if constexpr (Trace) {
+                *times++ = now;
+                *levels++ = quint16((b >> LevelShift) & LevelMask);
+            }
+            p += 2;
+            if (!run.Take(b, now))
+                break;
+        }
+        run.End();
+        if (p != words + i) {
+            m_runningTime = now;
+            m_lastDelta = delta;
+            m_dataLost = 0;
+            if constexpr (Trace)
+                m_traceCount = int(times - m_traceTimes);
+            i = p - words;
+        }
+        return words[i - 1];
     }
 };
 

@@ -92,18 +92,42 @@ protected:
 public:
     // The block walk's bytes alone (cI2CByteWalker::WalkByteRuns): into the
     // transfer and, with the PEC on (m_walkPec, set for the walk), into the
-    // PEC register.
-    bool TakeByteAlone(quint32 w)
-    {
-        const quint8 b = quint8(w >> 1);
-        m_acks[m_count] = quint8(w & 1);
-        m_bytes[m_count] = b;
-        ++m_count;
-        if (m_walkPec) {
-            m_crc = SmbusPecStep(m_crc, b);
-            m_crcBytes = true;
+    // PEC register (their times are not needed). `Counts` also counts each
+    // as read or written by the transfer's address byte.
+    template <bool Counts> struct ByteTaker {
+        cSmbusFamilyDecoder &d;
+        quint8 *bytes;
+        quint8 *acks;
+        int count;
+        quint8 crc;
+        bool Take(quint32 w, qint64)
+        {
+            const quint8 b = quint8(w >> 1);
+            acks[count] = quint8(w & 1);
+            bytes[count] = b;
+            ++count;
+            crc = SmbusPecStep(crc, b);
+            return true;
         }
-        return true;
+        void End()
+        {
+            if constexpr (Counts) {
+                // Reads and writes come mixed on the bus: counted without a branch.
+                const int n = count - d.m_count;
+                const int read = d.m_bytes[0] & 1;
+                d.m_readCount += read * n;
+                d.m_writeCount += (read ^ 1) * n;
+            }
+            d.m_count = count;
+            if (d.m_walkPec) {
+                d.m_crc = crc;
+                d.m_crcBytes = true;
+            }
+        }
+    };
+    template <bool Counts = false> ByteTaker<Counts> ByteRun()
+    {
+        return ByteTaker<Counts>{*this, m_bytes, m_acks, m_count, m_crc};
     }
 
 protected:
@@ -135,6 +159,9 @@ protected:
     bool m_crcBytes = false;
     bool m_pecError = false;
     bool m_walkPec = false;   // the PEC setting, for the block walk's bytes
+    // The transaction's bytes read and written (SMBus counts them).
+    int m_writeCount = 0;
+    int m_readCount = 0;
     qint64 m_rowStart = 0;
     qint64 m_dropped = 0;
 

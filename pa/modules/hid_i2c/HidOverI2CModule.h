@@ -203,24 +203,62 @@ public:
     // Its bytes alone (cI2CByteWalker::WalkByteRuns): data bytes while
     // plainBytesNext() holds, with room left in the transaction.
     int ByteRoom() const { return m_plainBytes ? HidMaxTransaction - m_count : 0; }
-    bool TakeByteAlone(quint32 w)
-    {
-        const quint8 b = quint8(w >> 1);
-        const int k = int(w & 1);
-        m_acks[m_count] = quint8(k);
-        addByteEvent(k);
-        m_packetStart = m_runningTime;
-        m_times[m_count] = m_runningTime;
-        m_bytes[m_count] = b;
-        ++m_count;
-        m_prevByte = b;
-        // In the 10-bit mode a write header makes the byte after it an address's.
-        if (m_walkTenBit && tenBitSecondNext()) {
-            m_plainBytes = false;
-            return false;
+    // Its taker of those bytes (kept in registers by the walk): each byte
+    // into the transaction and counted as a data byte's step, as OnEvent
+    // takes it; in the 10-bit mode a write header ends the run (the byte
+    // after it is an address's).
+    struct ByteTaker {
+        cPAHIDOverI2C_FWData &d;
+        int count;
+        int steps;   // m_eventSteps
+        int data;    // m_run's counts
+        int nacks;
+        qint64 time = 0;
+        int prev = -1;
+        bool Take(quint32 w, qint64 at)
+        {
+            if (steps == EventCapacity) {
+                // The steps so far handed on (addByteEvent's flush).
+                End();
+                d.flushEvents(false);
+                steps = d.m_eventSteps;
+                data = d.m_run.data;
+                nacks = d.m_run.nacks;
+            }
+            const quint8 b = quint8(w >> 1);
+            const int k = int(w & 1);
+            ++steps;
+            ++data;
+            nacks += k;
+            d.m_acks[count] = quint8(k);
+            d.m_times[count] = at;
+            d.m_bytes[count] = b;
+            ++count;
+            time = at;
+            prev = b;
+            if (d.m_walkTenBit) {
+                d.m_prevByte = b;
+                if (d.tenBitSecondNext()) {
+                    End();
+                    d.m_plainBytes = false;
+                    return false;
+                }
+            }
+            return true;
         }
-        return true;
-    }
+        void End()
+        {
+            d.m_count = count;
+            d.m_eventSteps = steps;
+            d.m_run.data = quint16(data);
+            d.m_run.nacks = quint16(nacks);
+            if (prev >= 0) {
+                d.m_packetStart = time;
+                d.m_prevByte = prev;
+            }
+        }
+    };
+    ByteTaker ByteRun() { return ByteTaker{*this, m_count, m_eventSteps, m_run.data, m_run.nacks}; }
 
     // The class of the transaction collected now (HidClass; -1 no row).
     int ClassifyTransaction() const;

@@ -170,15 +170,7 @@ public:
     // inside a transaction with room left in the segment, and counted as
     // read or written.
     int ByteRoom() const { return m_inTransaction ? SMBusMaxSegment - m_count : 0; }
-    bool TakeByteAlone(quint32 w)
-    {
-        cSmbusFamilyDecoder::TakeByteAlone(w);
-        // Without a branch: reads and writes come mixed on the bus.
-        const int read = m_bytes[0] & 1;
-        m_readCount += read;
-        m_writeCount += read ^ 1;
-        return true;
-    }
+    ByteTaker<true> ByteRun() { return cSmbusFamilyDecoder::ByteRun<true>(); }
 
 private:
     inline cSMBusParam *param() const;
@@ -190,8 +182,6 @@ private:
     void formatValue(int from, int n);
     void addRow(quint64 fields, int from, int n, quint8 colour, bool spd);
 
-    int m_writeCount = 0;
-    int m_readCount = 0;
     int m_lastCondition = 0;
     int m_statusText = 0;   // condition code of the status text, 0 empty
     int m_sbsCommand = -1;

@@ -31,7 +31,7 @@ namespace {
 // between and inside them every odd word: fillers, time words without
 // ticks, with lost data, of the walker's own, conditions, START with STOP,
 // bytes with STOP, bytes not done, any event word, a transfer past the
-// longest one kept.
+// longest one kept, in one segment and across repeated STARTs.
 std::vector<quint32> randomTraffic(std::mt19937 &rng, size_t count)
 {
     std::vector<quint32> w;
@@ -83,6 +83,22 @@ std::vector<quint32> randomTraffic(std::mt19937 &rng, size_t count)
             byte(0x16);
             for (int k = 0; k < 1030; ++k)
                 byte(int(rng()), rng() % 9 == 0);
+        } else if (kind < 13) {
+            // Repeated STARTs until the transfer is full: more steps than bytes.
+            event(I2CEvent{true});
+            for (int g = 0; g < 7; ++g) {
+                if (g > 0) {
+                    I2CEvent r;
+                    r.restart = true;
+                    event(r);
+                }
+                byte(addresses[rng() % std::size(addresses)]);
+                for (int k = 0; k < 170; ++k)
+                    byte(int(rng()), rng() % 9 == 0);
+            }
+            I2CEvent p;
+            p.stop = true;
+            event(p);
         } else {
             I2CEvent s;
             s.start = true;
