@@ -261,6 +261,9 @@ public:
         iPortMapping = mapping;
         fPortMapping = mapping >= 0;
     }
+    // Tells the page (ribbon, trigger column) the settings the controller now
+    // holds, after a settings block was applied from a file.
+    void announceCaptureInfo() { emitCaptureInfo(16); }
     // The copy last sent to the instrument (protocol-port channels cleared).
     const quint8 *glitchFilterSent() const { return m_glitchSend; }
 

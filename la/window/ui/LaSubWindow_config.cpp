@@ -389,6 +389,9 @@ void LaSubWindow::applyCaptureSettings(const LaCaptureSettings &s)
     if (!s.dso.isEmpty())
         capture->session()->setDsoWaveforms(s.dso);
     m_glitchSummary = glitchFilterSummary(TimingClockOf(quint64(qMax<qint64>(0, s.sampleRate))), s.glitch);
+    // The setters above announced the record the page had before; the ribbon
+    // shows the trigger the settings brought.
+    capture->announceCaptureInfo();
 }
 
 QByteArray LaSubWindow::captureSettingsBlock(bool settingsOnly) const

@@ -217,6 +217,8 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     EXPECT_EQ(loaded->memorySize(), memory);
     EXPECT_EQ(loaded->sampleRate(true), capturedRate);
     EXPECT_EQ(loaded->trigRecord().i32TrigType, 3);
+    // Its ribbon names the trigger the file brought.
+    EXPECT_EQ(q->ribbon()->button("bnTrigger")->text().toStdString(), "Trigger\nMulti Level");
     EXPECT_TRUE(q->hasStoredWindowState());
     EXPECT_EQ(b->view().timeDivIndex(), timeDiv);
     // The rows have their widgets again.
