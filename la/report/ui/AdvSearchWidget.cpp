@@ -22,6 +22,9 @@ AdvSearchWidget::AdvSearchWidget(SEARCH_COND *cond, QWidget *parent)
     // The record holds at most 63 text bytes (31 per range bound).
     ui->edText1->setMaxLength(63);
     ui->edText2->setMaxLength(31);
+    // The box takes its width when first shown, on a new page before any
+    // report has filled it: it keeps room for its first choice.
+    ui->cbSearchCol->setMinimumContentsLength(tr("Search All Fields").size());
     setTextStyle(true);
     setEnabled(false);
     refresh();

@@ -18,6 +18,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +119,32 @@ TEST(AdvSearchWidget, LabelsAndFieldsFollowTheComparison)
     EXPECT_TRUE(child<QLineEdit>(&bar, "edText1")->styleSheet().contains("255, 128, 128"));
     child<QLineEdit>(&bar, "edText1")->setText("x");
     EXPECT_FALSE(child<QLineEdit>(&bar, "edText1")->styleSheet().contains("255, 128, 128"));
+}
+
+// A bar shown before any report (a new page) still shows its column choice
+// whole once a report arrives.
+TEST(AdvSearchWidget, TheColumnBoxShowsItsChoiceWholeWhenTheReportComesAfterTheFirstShow)
+{
+    SEARCH_COND c;
+    QWidget holder;
+    auto *layout = new QHBoxLayout(&holder);
+    auto *bar = new AdvSearchWidget(&c);
+    layout->addWidget(bar);
+    layout->addStretch(1);
+    holder.resize(1200, 40);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    bar->setReport(table({{"1", "2", "3"}}, bar));
+    QApplication::processEvents();
+    auto *box = child<QComboBox>(bar, "cbSearchCol");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->currentText(), QStringLiteral("Search All Fields"));
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->currentText()))
+        << "box " << box->width() << " px";
 }
 
 TEST(AdvSearchWidget, OptionAndColumnPanelsWriteTheRecord)
