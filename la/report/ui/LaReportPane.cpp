@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -224,6 +225,27 @@ void LaReportPane::showDecodeView(QAbstractItemModel *model)
     }
 }
 
+// The time column's width: 110 px, or what the widest time text among the
+// first and last rows needs (a triggered capture's "-2.039990000s").
+int LaReportPane::timeColumnWidth(const QAbstractItemModel *model) const
+{
+    int width = 110;
+    if (!model)
+        return width;
+    const QFontMetrics fm(m_decodeView->font());
+    const int margins = 2 * (m_decodeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_decodeView) + 1);
+    auto measure = [&](int r) {
+        width = qMax(width, fm.horizontalAdvance(model->index(r, 0).data().toString()) + margins + 1);
+    };
+    const int rows = model->rowCount();
+    const int ends = 256;
+    for (int r = 0; r < qMin(rows, ends); ++r)
+        measure(r);
+    for (int r = qMax(ends, rows - ends); r < rows; ++r)
+        measure(r);
+    return width;
+}
+
 void LaReportPane::onTransRptMenuSel(QAction *action)
 {
     const QList<QAction *> acts = m_transMenu->actions();
@@ -249,7 +271,7 @@ void LaReportPane::showTransitionReport(std::vector<int> rows)
     if (m_w.refreshButton)
         m_w.refreshButton->hide();
     for (int c = 0; c < m_transition->columnCount(); ++c)
-        m_decodeView->setColumnWidth(c, 110);
+        m_decodeView->setColumnWidth(c, c == 0 ? timeColumnWidth(m_transition) : 110);
     setKind(KindTransition);
     for (QAction *a : m_decodeMenu->actions())
         a->setChecked(false);
@@ -351,8 +373,11 @@ void LaReportPane::onReportWindowUpdate(QString name, QAbstractTableModel *table
     m_decodeName = name;
     rebuildDecodeMenu(name, table != nullptr);
     if (changed) {
+        // The times show whole also where no widths come along (the
+        // waveform area's reports keep the other columns as they are).
+        if (table)
+            m_decodeView->setColumnWidth(0, timeColumnWidth(table));
         if (sizeHint && table) {
-            m_decodeView->setColumnWidth(0, 110);
             for (int c = 1; c < table->columnCount(); ++c)
                 m_decodeView->setColumnWidth(c, int(1.1 * (sizeHint[c - 1] ? sizeHint[c - 1] : 100)));
         }

@@ -134,6 +134,7 @@ public slots:
 
 private:
     void showDecodeView(QAbstractItemModel *model);
+    int timeColumnWidth(const QAbstractItemModel *model) const;
     void rebuildDecodeMenu(const QString &checkedName, bool tableExists);
     void selectCell(qint64 row, int column);
     void setKind(int kind);

@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -328,6 +329,15 @@ TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
     EXPECT_GT(pane->decodeView()->model()->rowCount(), 0);
     EXPECT_EQ(pane->reportKind(), LaReportPane::KindDecode);
     EXPECT_EQ(decodeButton->text(), name);
+    // Its time column shows every time whole ("10.210000000ms" was cut).
+    QTableView *view = pane->decodeView();
+    QAbstractItemModel *report = view->model();
+    const QFontMetrics fm(view->font());
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int r = 0; r < qMin(report->rowCount(), 200); ++r) {
+        const QString time = report->index(r, 0).data().toString();
+        ASSERT_LE(fm.horizontalAdvance(time) + margins, view->columnWidth(0)) << r << ": " << time.toStdString();
+    }
 
     // Then over the measurement report.
     p->findChild<QToolButton *>(QStringLiteral("tbMeasRpt"))->click();
