@@ -1,5 +1,6 @@
 #include "pa/framework/PAStatRows.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -236,6 +237,48 @@ void PAStatRows::appendSlow(qint32 v)
     if (x->openCount > 0)
         room = qMin(quint32(BlockEntries - 1 - x->openCount), x->openCap - x->openBytes);
     x->room.store(room, std::memory_order_relaxed);
+}
+
+void PAStatRows::append(const qint32 *values, int n)
+{
+    // The usual steps of append() with the open block's state in registers.
+    int k = 0;
+    while (k < n) {
+        Data *x = d;
+        quint32 room = x ? x->room.load(std::memory_order_relaxed) : 0;
+        if (room) {
+            qint32 last = x->last;
+            quint32 bytes = x->openBytes;
+            quint8 *open = x->open;
+            bool climbs = x->climbs;
+            const int from = k;
+            while (k < n && room) {
+                const qint64 step = qint64(values[k]) - last;
+                const quint32 z = quint32(step >= 0 ? step << 1 : ((-step) << 1) - 1);
+                if (step >= -64 && step < 64) {
+                    open[bytes++] = quint8(z);
+                    --room;
+                } else if (room >= 2 && step >= -8192 && step < 8192) {
+                    open[bytes] = quint8(z | 0x80);
+                    open[bytes + 1] = quint8(z >> 7);
+                    bytes += 2;
+                    room -= 2;
+                } else {
+                    break;
+                }
+                climbs = climbs && step > 0;
+                last = values[k++];
+            }
+            x->last = last;
+            x->openBytes = bytes;
+            x->climbs = climbs;
+            x->openCount += k - from;
+            x->count += k - from;
+            x->room.store(room, std::memory_order_relaxed);
+        }
+        if (k < n)
+            appendSlow(values[k++]);
+    }
 }
 
 void PAStatRows::seal(Data *x)
@@ -516,4 +559,51 @@ PAStatRows::const_iterator &PAStatRows::const_iterator::operator++()
         break;
     }
     return *this;
+}
+
+// ---- batches --------------------------------------------------------------------------
+
+void PAStatRowBatch::allocate()
+{
+    m_entries.reset(new Entry[Capacity]);
+    m_sorted.reset(new qint32[Capacity]);
+}
+
+void PAStatRowBatch::sortRuns()
+{
+    m_runs.clear();
+    const int n = m_count;
+    if (m_maxList < quint32(4 * Capacity)) {
+        // A counting sort over the list numbers (a few hundred of them, as a
+        // rule): the runs' places, then each row into its place.
+        const size_t lists = size_t(m_maxList) + 1;
+        m_starts.assign(lists, 0);
+        for (int k = 0; k < n; ++k)
+            ++m_starts[m_entries[k].list];
+        int at = 0;
+        for (size_t l = 0; l < lists; ++l) {
+            const int c = m_starts[l];
+            if (c) {
+                m_runs.push_back(Run{quint32(l), at, c});
+                m_starts[l] = at;
+                at += c;
+            }
+        }
+        for (int k = 0; k < n; ++k)
+            m_sorted[m_starts[m_entries[k].list]++] = m_entries[k].row;
+        return;
+    }
+    // Numbers too far apart for a table of them: the entries sorted by list,
+    // then by the order they came.
+    std::vector<quint64> keys(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        keys[size_t(k)] = (quint64(m_entries[k].list) << 32) | quint32(k);
+    std::sort(keys.begin(), keys.end());
+    for (int k = 0; k < n; ++k) {
+        const Entry &e = m_entries[keys[size_t(k)] & 0xFFFFFFFFu];
+        m_sorted[k] = e.row;
+        if (m_runs.empty() || m_runs.back().list != e.list)
+            m_runs.push_back(Run{e.list, k, 0});
+        ++m_runs.back().count;
+    }
 }

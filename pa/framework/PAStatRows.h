@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 class PAStatRows {
     struct Data;
@@ -83,6 +85,8 @@ public:
         }
         appendSlow(v);
     }
+    // Appends values[0] .. values[n - 1] (as many appends of them would).
+    void append(const qint32 *values, int n);
     void push_back(qint32 v) { append(v); }
     PAStatRows &operator<<(qint32 v)
     {
@@ -189,4 +193,66 @@ private:
     static void decodeSteps(qint32 first, const quint8 *p, int n, qint32 *out);
 
     Data *d = nullptr;
+};
+
+// Rows counted into many lists (a module that counts each row into the list
+// of its value, one of hundreds), gathered and handed to their lists in runs:
+// each list is then touched once a run, not once a row, and its run goes in
+// while it is at hand. add() keeps the list's number and the row; put() hands
+// over each list's rows, the lists in climbing order and each one's rows in
+// the order they came, so that appending each run leaves every list as
+// appending each row at once would have.
+class PAStatRowBatch {
+public:
+    static constexpr int Capacity = 16384;
+
+    // Keeps row for list `list`; true when the batch is full (put it before
+    // the next add).
+    bool add(quint32 list, qint32 row)
+    {
+        if (!m_entries)
+            allocate();
+        m_entries[m_count] = Entry{list, row};
+        if (list > m_maxList)
+            m_maxList = list;
+        return ++m_count == Capacity;
+    }
+    bool isEmpty() const { return m_count == 0; }
+    // Forgets the rows kept (their lists are gone).
+    void clear()
+    {
+        m_count = 0;
+        m_maxList = 0;
+    }
+    // put(list, rows, n) for each list with rows kept; the batch is emptied.
+    template <class Put> void put(Put &&put)
+    {
+        if (m_count == 0)
+            return;
+        sortRuns();
+        for (const Run &r : m_runs)
+            put(r.list, m_sorted.get() + r.first, r.count);
+        clear();
+    }
+
+private:
+    struct Entry {
+        quint32 list;
+        qint32 row;
+    };
+    struct Run {
+        quint32 list;
+        int first;
+        int count;
+    };
+    void allocate();
+    // The rows kept into m_sorted, list by list, and each list's run.
+    void sortRuns();
+
+    std::unique_ptr<Entry[]> m_entries;
+    std::unique_ptr<qint32[]> m_sorted;
+    std::vector<int> m_starts;   // the counting sort's places, one per list number
+    std::vector<Run> m_runs;
+    int m_count = 0;
+    quint32 m_maxList = 0;
 };

@@ -188,6 +188,7 @@ void cI2SStat::buildTree()
         m_working.append(root);
         m_index[c].clear();
     }
+    m_batch.clear();
     m_generation = m_treeGeneration;
 }
 
@@ -197,12 +198,26 @@ void cI2SStat::ResetTree()
     buildTree();
 }
 
-void cI2SStat::settle()
+bool cI2SStat::stale() const
 {
-    if (m_generation != m_treeGeneration || m_working.size() != 2 || !m_working.at(0).subList ||
-        !m_working.at(1).subList)
-        buildTree();   // the page emptied the tree while the capture runs
+    return m_generation != m_treeGeneration || m_working.size() != 2 || !m_working.at(0).subList ||
+           !m_working.at(1).subList;
 }
+
+void cI2SStat::putBatch()
+{
+    if (stale()) {
+        m_batch.clear();   // the items these words counted in are gone
+        return;
+    }
+    m_batch.put([this](quint32 list, const qint32 *rows, int n) {
+        PTC_STAT &child = (*m_working[int(list & 1)].subList)[int(list >> 1)];
+        child.v2 += n;
+        child.rows.append(rows, n);
+    });
+}
+
+void cI2SStat::Settle() { putBatch(); }
 
 void cI2SStat::ValueIndex::insert(quint32 value, int place)
 {
@@ -225,27 +240,20 @@ void cI2SStat::ValueIndex::insert(quint32 value, int place)
     ++m_used;
 }
 
-void cI2SStat::CountWord(quint32 value, int channel, qint32 row, bool wide)
+int cI2SStat::addValue(quint32 value, int channel, qint32 row, bool wide)
 {
-    if (channel < 0 || channel > 1)
-        return;
-    StatLock lock(this);
-    settle();
+    if (stale())
+        buildTree();
     PTC_STAT &root = m_working[channel];
     PTC_STAT_LIST &children = *root.subList;
-    int index = m_index[channel].find(value);
-    if (index < 0) {
-        PTC_STAT child = common::MakeStatItem(3, "", qint32(value), 0, -1);
-        common::SetHexName(child, "Data: ", value, wide ? 4 : 2);
-        children.append(child);
-        index = children.size() - 1;
-        m_index[channel].insert(value, index);
-        root.v2 += 1;
-        root.rows.append(row);
-    }
-    PTC_STAT &child = children[index];
-    child.v2 += 1;
-    child.rows.append(row);
+    PTC_STAT child = common::MakeStatItem(3, "", qint32(value), 0, -1);
+    common::SetHexName(child, "Data: ", value, wide ? 4 : 2);
+    children.append(child);
+    const int index = children.size() - 1;
+    m_index[channel].insert(value, index);
+    root.v2 += 1;
+    root.rows.append(row);
+    return index;
 }
 
 // ---- filter -------------------------------------------------------------------------------
@@ -282,7 +290,7 @@ void cPAI2S_FWData::BeginDecode(int bytes, bool trace)
     m_acc = 0;
     m_bits = 0;
     m_prevWordTime = 0;
-    m_interval = 0;
+    setInterval(0);
     m_wordCounter = -1;
     m_rowTime = 0;
     m_wordChannel = 0;
@@ -295,23 +303,24 @@ void cPAI2S_FWData::BeginDecode(int bytes, bool trace)
         m_ctx->stat->ResetTree();
 }
 
-bool cPAI2S_FWData::OnEvent()
+inline void cPAI2S_FWData::setInterval(qint64 interval)
 {
-    step(m_marker != 0, m_present != 0, quint32(m_byte), m_channel);
-    return true;
+    m_interval = interval;
+    m_earlyBelow = 0.7 * double(interval);
+    m_lateFrom = qint64(quint64(interval) * 5u);
 }
 
 inline void cPAI2S_FWData::step(bool marker, bool present, quint32 byte, int channel)
 {
     if (marker) {
-        // The resynchronisation guard: a word that starts far too early or
-        // far too late against the learned word interval is dropped.
+        // The resynchronisation guard: a word that starts far too early
+        // (below 0.7 of the learned word interval) or far too late (five
+        // intervals or more) is dropped.
         const qint64 interval = m_rowTime - m_prevWordTime;
         if (m_interval <= 0 && m_wordCounter == 3) {
-            m_interval = interval;
+            setInterval(interval);
             ++m_wordCounter;
-        } else if (m_wordCounter > 3 &&
-                   (0.7 * double(m_interval) > double(interval) || interval >= 5 * m_interval)) {
+        } else if (m_wordCounter > 3 && (m_earlyBelow > double(interval) || interval >= m_lateFrom)) {
             // The word in progress is lost: a row says so.
             if (m_byteCount > 0)
                 emitLostWord();
@@ -319,7 +328,7 @@ inline void cPAI2S_FWData::step(bool marker, bool present, quint32 byte, int cha
             m_acc = 0;
             m_bits = 0;
             m_prevWordTime = m_rowTime;
-            m_interval = 0;
+            setInterval(0);
             m_wordCounter = 0;
         } else {
             ++m_wordCounter;
@@ -329,16 +338,34 @@ inline void cPAI2S_FWData::step(bool marker, bool present, quint32 byte, int cha
         takeByte(byte, channel);
 }
 
-void cPAI2S_FWData::completeWord(int channel)
+bool cPAI2S_FWData::OnEvent()
+{
+    step(m_marker != 0, m_present != 0, quint32(m_byte), m_channel);
+    return true;
+}
+
+inline void cPAI2S_FWData::addWordRow()
+{
+    const quint64 f = quint64(m_acc) | (quint64(m_wordChannel == 1 ? 1 : 0) << FieldChannelShift) |
+                      (quint64((m_wordBits - 1) & 31) << FieldBitsShift);
+    if (!StageCompactRow(&kCompactRow, f, 0, m_rowTime, 15))
+        AddCompactRow(&kCompactRow, f, m_rowTime, 15);
+}
+
+inline void cPAI2S_FWData::completeWord(int channel)
 {
     const int w = m_wordBits;
     if (m_lsbFirst)
         m_acc = I2SReverseBits(m_acc, w);
     else if (w < 32)
         m_acc &= (1u << w) - 1;
-    EmitRow();
-    if (auto *st = m_ctx ? static_cast<cI2SStat *>(m_ctx->stat) : nullptr)
-        st->CountWord(m_acc, channel, qint32(RowCount()), w > 9);
+    addWordRow();
+    if (auto *st = m_ctx ? static_cast<cI2SStat *>(m_ctx->stat) : nullptr) {
+        if (st == m_heldStat)
+            st->CountWordHeld(m_acc, channel, qint32(RowCount()), w > 9);
+        else
+            st->CountWord(m_acc, channel, qint32(RowCount()), w > 9);
+    }
     m_prevWordTime = m_rowTime;
     m_byteCount = 0;
     m_acc = 0;
@@ -347,11 +374,8 @@ void cPAI2S_FWData::completeWord(int channel)
 
 void cPAI2S_FWData::EmitRow()
 {
-    if (m_byteCount == 0)
-        return;
-    const quint64 f = quint64(m_acc) | (quint64(m_wordChannel == 1 ? 1 : 0) << FieldChannelShift) |
-                      (quint64((m_wordBits - 1) & 31) << FieldBitsShift);
-    AddCompactRow(&kCompactRow, f, m_rowTime, 15);
+    if (m_byteCount != 0)
+        addWordRow();
 }
 
 void cPAI2S_FWData::emitLostWord()
@@ -366,10 +390,22 @@ void cPAI2S_FWData::WalkBlockEvents()
 {
     // Every event is taken by the walk, its fields read off the word: the
     // byte (bits 0..7), the channel bit (8), the word marker (9) and whether
-    // a byte is present (10).
-    WalkEvents<cPAI2S_FWData, kEventFields>(*this, [this](quint32 w) {
+    // a byte is present (10). After an event the walk goes on along the
+    // (time word of ticks, event) pairs that follow it in one tight loop.
+    constexpr int levelShift = 12;
+    constexpr quint32 levelMask = 0xFFFFu;
+    static_assert(kEventFields[4].msb - kEventFields[4].width + 1 == levelShift, "the line levels' place");
+    const bool trace = m_trace && m_traceStore;
+    auto take = [this](quint32 w) __attribute__((always_inline)) {
         step((w >> 9) & 1, (w >> 10) & 1, w & 0xFFu, int((w >> 8) & 1));
         return true;
+    };
+    WalkEvents<cPAI2S_FWData, kEventFields>(*this, [&](quint32 w, qint64 &i) -> quint32 {
+        take(w);
+        quint32 last = w;
+        i = TakeEventPairs<levelShift, levelMask>(
+            i, 1 << 30, trace, last, [](quint32 e, qint64) { return (e & 0xC0000000u) == 0x80000000u; }, take);
+        return last;
     });
 }
 

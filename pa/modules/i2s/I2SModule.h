@@ -75,7 +75,28 @@ public:
     ~cI2SStat() override;
     void ResetTree() override;
     // Counts a word of channel bit c (0 right, 1 left) for the row count `row`.
-    void CountWord(quint32 value, int channel, qint32 row, bool wide);
+    void CountWord(quint32 value, int channel, qint32 row, bool wide)
+    {
+        StatLock lock(this);
+        CountWordHeld(value, channel, row, wide);
+    }
+    // The same while the caller holds the statistics for its block (BeginBatch).
+    void CountWordHeld(quint32 value, int channel, qint32 row, bool wide)
+    {
+        if (channel < 0 || channel > 1)
+            return;
+        if (m_generation != m_treeGeneration)
+            buildTree();   // the page emptied the tree while the capture runs
+        int index = m_index[channel].find(value);
+        if (index < 0)
+            index = addValue(value, channel, row, wide);
+        // The item's count and row go in with the next batch.
+        if (m_batch.add(quint32(index) * 2 + quint32(channel), row))
+            putBatch();
+    }
+
+protected:
+    void Settle() override;
 
 private:
     // The place of each value's item in a channel's sub-list: open
@@ -116,8 +137,16 @@ private:
         int m_shift = 32;   // 32 - log2 of the table's size
     };
     void buildTree();
-    void settle();
+    // Whether the page emptied the tree since it was built.
+    bool stale() const;
+    // The item of a value its channel has none for yet: its place.
+    int addValue(quint32 value, int channel, qint32 row, bool wide);
+    // The value items' counts and rows kept in the batch, into the items.
+    void putBatch();
     ValueIndex m_index[2];   // per channel
+    // The words counted but not yet in their value items: list number
+    // place * 2 + channel (the item's place in its channel's sub-list).
+    PAStatRowBatch m_batch;
     quint32 m_generation = 0;
 };
 
@@ -153,7 +182,7 @@ private:
     void emitLostWord();   // the mark of a word in progress the guard dropped
     // A data byte of channel bit `channel` into the word in progress (its
     // row and count when it completes the word).
-    void takeByte(quint32 byte, int channel)
+    __attribute__((always_inline)) void takeByte(quint32 byte, int channel)
     {
         if (m_byteCount == 0)
             m_rowTime = m_runningTime;
@@ -166,15 +195,21 @@ private:
         if (m_bits >= w)
             completeWord(channel);
     }
-    void completeWord(int channel);
+    __attribute__((always_inline)) void completeWord(int channel);
+    // The row of the completed word.
+    void addWordRow();
     // One event: the word marker, whether a byte is present, the byte and its channel bit.
-    void step(bool marker, bool present, quint32 byte, int channel);
+    __attribute__((always_inline)) void step(bool marker, bool present, quint32 byte, int channel);
+    // The learned word interval and the guard's bounds of it.
+    void setInterval(qint64 interval);
 
     qint32 m_byte = 0, m_channel = 0, m_marker = 0, m_present = 0;
     qint64 m_rowTime = 0;
     qint64 m_prevWordTime = 0;
     qint32 m_wordCounter = -1;
     qint64 m_interval = 0;
+    double m_earlyBelow = 0;   // 0.7 intervals
+    qint64 m_lateFrom = 0;     // five intervals
     quint32 m_acc = 0;
     qint32 m_bits = 0;
     qint32 m_byteCount = 0;

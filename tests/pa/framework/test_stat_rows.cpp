@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <random>
 
 namespace {
@@ -158,6 +159,98 @@ TEST(StatRows, ListsOfACaptureTakeLittleMemory)
     }
     EXPECT_LT(dense.AllocatedBytes(), size_t(dense.size()) / 2);   // under half a byte a number
     EXPECT_LT(sparse.AllocatedBytes(), size_t(sparse.size()) * 2);
+}
+
+TEST(StatRows, ARunAppendedAtOnceEqualsItsNumbersAppendedOneByOne)
+{
+    // Runs of any length (one number, across a block's end, whole blocks),
+    // onto a list of its own and onto one shared with a copy.
+    std::mt19937 rng(5);
+    for (int kind = 0; kind < 10; ++kind) {
+        const QVector<qint32> want = sequence(kind, 3000);
+        PAStatRows rows, shared;
+        PAStatRows copy;
+        QVector<qint32> copied;
+        for (int at = 0; at < want.size();) {
+            const int n = qMin(want.size() - at, int(rng() % 3 ? 1 + rng() % 40 : 1 + rng() % 1200));
+            rows.append(want.constData() + at, n);
+            shared.append(want.constData() + at, n);
+            if (rng() % 4 == 0) {
+                copy = shared;   // the next run goes onto a shared list
+                copied = want.mid(0, at + n);
+            }
+            at += n;
+        }
+        expectSame(rows, want, "runs");
+        expectSame(shared, want, "runs onto shared lists");
+        expectSame(copy, copied, "the copy");
+    }
+}
+
+TEST(StatRowBatch, EachListGetsItsRowsInTheOrderTheyCame)
+{
+    // Rows counted into lists one by one, and the same through a batch put
+    // when it fills and at the end: the same lists. Few lists, many, and
+    // list numbers far apart; rows climbing, and in any order.
+    struct Case {
+        const char *what;
+        quint32 lists;    // list numbers 0 .. lists - 1
+        quint32 spread;   // each number times this
+        bool anyOrder;
+        int rows;
+    } cases[] = {
+        {"a few lists", 7, 1, false, 1000},
+        {"hundreds of lists, more rows than a batch holds", 600, 1, false, 3 * PAStatRowBatch::Capacity + 17},
+        {"rows in any order", 300, 1, true, PAStatRowBatch::Capacity + 5},
+        {"list numbers far apart", 50, 100003, false, 2 * PAStatRowBatch::Capacity},
+        {"every row a list of its own", quint32(PAStatRowBatch::Capacity) * 8, 1, false, PAStatRowBatch::Capacity},
+    };
+    for (const Case &c : cases) {
+        std::mt19937 rng(c.lists);
+        std::map<quint32, QVector<qint32>> want;
+        std::map<quint32, PAStatRows> got;
+        PAStatRowBatch batch;
+        quint32 before = 0;
+        bool started = false, climbing = true;
+        auto put = [&](quint32 list, const qint32 *rows, int n) {
+            EXPECT_GT(n, 0) << c.what;
+            if (started && before >= list)
+                climbing = false;
+            started = true;
+            before = list;
+            got[list].append(rows, n);
+        };
+        qint32 row = 0;
+        for (int k = 0; k < c.rows; ++k) {
+            const quint32 list = (c.lists > quint32(c.rows) ? quint32(k) : quint32(rng() % c.lists)) * c.spread;
+            row = c.anyOrder ? qint32(rng() % 100000) - 50000 : row + 1 + qint32(rng() % 3);
+            want[list].append(row);
+            if (batch.add(list, row)) {
+                started = false;
+                batch.put(put);
+                EXPECT_TRUE(batch.isEmpty());
+            }
+        }
+        started = false;
+        batch.put(put);
+        EXPECT_TRUE(climbing) << c.what << ": lists in climbing order";
+        ASSERT_EQ(got.size(), want.size()) << c.what;
+        for (const auto &w : want)
+            expectSame(got[w.first], w.second, c.what);
+    }
+}
+
+TEST(StatRowBatch, ClearedRowsReachNoList)
+{
+    PAStatRowBatch batch;
+    batch.add(3, 10);
+    batch.add(900, 11);
+    batch.clear();
+    EXPECT_TRUE(batch.isEmpty());
+    batch.add(2, 12);
+    std::map<quint32, QVector<qint32>> got;
+    batch.put([&](quint32 list, const qint32 *rows, int n) { got[list] = QVector<qint32>(rows, rows + n); });
+    EXPECT_EQ(got, (std::map<quint32, QVector<qint32>>{{2, {12}}}));
 }
 
 } // namespace

@@ -160,6 +160,80 @@ TEST(I2SDecoder, ManyValuesKeepAnItemEachInTheOrderTheyCame)
     }
 }
 
+TEST(I2SDecoder, ValueItemsListTheRowsOfTheirValueWheneverTheTreeIsRead)
+{
+    // Far more words than the statistics gather before they count them into
+    // their items, of hundreds of values on both channels, fed in blocks;
+    // the tree read between blocks, emptied by the page once (a reset) and
+    // read at the end. Each read shows every word so far (since the reset):
+    // per channel the values in the order they first came, each item its
+    // count and the rows of its value, the channel its distinct values and
+    // the row each first came in.
+    std::mt19937 rng(7);
+    const int n = 5 * PAStatRowBatch::Capacity + 321;
+    std::vector<quint32> values;
+    std::vector<bool> lefts;
+    std::vector<quint32> words;
+    for (int k = 0; k < n; ++k) {
+        // A few values often, hundreds now and then.
+        const quint32 v = rng() % 4 ? rng() % 9 : 0x100 + rng() % 700;
+        values.push_back(v);
+        lefts.push_back(rng() % 2);
+        const std::vector<quint32> w = word({quint8(v >> 8), quint8(v)}, lefts.back());
+        words.insert(words.end(), w.begin(), w.end());
+    }
+    // The tree of words from .. to - 1 (word k is row k, counted as k + 1).
+    auto expectTree = [&](const PTC_STAT_LIST &t, int from, int to) {
+        ASSERT_EQ(t.size(), 2);
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(c ? "Left" : "Right");
+            std::vector<quint32> order;
+            std::map<quint32, QVector<qint32>> rows;
+            QVector<qint32> firsts;
+            for (int k = from; k < to; ++k) {
+                if (lefts[size_t(k)] != (c == 1))
+                    continue;
+                QVector<qint32> &r = rows[values[size_t(k)]];
+                if (r.isEmpty()) {
+                    order.push_back(values[size_t(k)]);
+                    firsts.append(k + 1);
+                }
+                r.append(k + 1);
+            }
+            const PTC_STAT_LIST &items = *t.at(c).subList;
+            ASSERT_EQ(items.size(), int(order.size()) + 1);
+            EXPECT_EQ(t.at(c).v2, int(order.size()));
+            EXPECT_EQ(t.at(c).rows, firsts);
+            for (size_t i = 0; i < order.size(); ++i) {
+                const PTC_STAT &item = items.at(int(i) + 1);
+                ASSERT_EQ(quint32(item.v1), order[i]) << i;
+                const QVector<qint32> &want = rows[order[i]];
+                ASSERT_EQ(item.v2, want.size()) << item.name;
+                ASSERT_EQ(item.rows, want) << item.name;
+            }
+        }
+    };
+    I2SFixture f;
+    int at = 0, resetAt = -1;
+    bool first = true;
+    while (at < n) {
+        const int m = qMin(n - at, int(1 + rng() % (rng() % 2 ? 30 : 6000)));
+        PAFeed(&f.ctx, words.data() + size_t(at) * 4, m * 16, first ? 3 : 2);
+        first = false;
+        at += m;
+        if (resetAt < 0 && at > 2 * PAStatRowBatch::Capacity + 100) {
+            f.ctx.statResetRequest = 1;
+            ASSERT_TRUE(PAStatistics(&f.ctx, 0));
+            resetAt = at;
+        } else if (rng() % 5 == 0) {
+            ASSERT_NO_FATAL_FAILURE(expectTree(f.tree(), resetAt < 0 ? 0 : resetAt, at)) << "after word " << at;
+        }
+    }
+    PAFeed(&f.ctx, nullptr, 0, 0);
+    ASSERT_EQ(f.store.Count(), n);
+    ASSERT_NO_FATAL_FAILURE(expectTree(f.tree(), resetAt, n));
+}
+
 TEST(I2SDecoder, BlockWalkAgreesWithTheWordByWordWalker)
 {
     // The demonstration traffic with odd words in it (any event word, time
