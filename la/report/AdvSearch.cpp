@@ -513,10 +513,26 @@ void AdvSearchThread::setup(const SEARCH_COND &cond, bool upward, bool follow)
     m_follow = follow;
 }
 
-QVector<SEARCH_HIT> AdvSearchThread::takeHits()
+void SearchHitList::removeFirst(int n)
+{
+    if (n <= 0)
+        return;
+    if (n >= m_size) {
+        clear();
+        return;
+    }
+    SearchHitList rest;
+    for (int i = n; i < m_size; ++i) {
+        const SEARCH_HIT h = at(i);
+        rest.append(h.row, h.column);
+    }
+    swap(rest);
+}
+
+SearchHitList AdvSearchThread::takeHits()
 {
     QMutexLocker l(&m_mutex);
-    QVector<SEARCH_HIT> out;
+    SearchHitList out;
     out.swap(m_hits);
     return out;
 }
@@ -524,7 +540,7 @@ QVector<SEARCH_HIT> AdvSearchThread::takeHits()
 void AdvSearchThread::addHit(qint64 row, int column)
 {
     QMutexLocker l(&m_mutex);
-    m_hits.append(SEARCH_HIT{row, column});
+    m_hits.append(row, column);
 }
 
 void AdvSearchThread::flushHits()
@@ -532,9 +548,8 @@ void AdvSearchThread::flushHits()
     if (!m_pendingCount)
         return;
     QMutexLocker l(&m_mutex);
-    const int had = m_hits.size();
-    m_hits.resize(had + int(m_pendingCount));
-    std::copy(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(m_pendingCount), m_hits.begin() + had);
+    for (size_t i = 0; i < m_pendingCount; ++i)
+        m_hits.append(m_pending[i].row, m_pending[i].column);
     m_pendingCount = 0;
 }
 

@@ -80,6 +80,103 @@ struct SEARCH_HIT {
 };
 Q_DECLARE_TYPEINFO(SEARCH_HIT, Q_PRIMITIVE_TYPE);
 
+// The hits of a search in the order found, kept small: a search over every
+// cell of a large report may find tens of millions. Hits go in blocks of a
+// few thousand, each a 32-bit code against its block's first row (the row's
+// distance and the column); a hit that does not fit that (a row far away or
+// before the first, a large column) is kept whole beside its block.
+class SearchHitList
+{
+public:
+    int size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    SEARCH_HIT operator[](int i) const { return at(i); }
+    SEARCH_HIT at(int i) const
+    {
+        const Block &b = m_blocks[size_t(i) >> kBlockBits];
+        const quint32 code = m_codes[size_t(i)];
+        if ((code & kColumnMask) != kWhole)
+            return SEARCH_HIT{b.firstRow + qint64(code >> kColumnBits), qint32(code & kColumnMask)};
+        return m_whole[b.firstWhole + (code >> kColumnBits)];
+    }
+    SEARCH_HIT first() const { return at(0); }
+    SEARCH_HIT last() const { return at(m_size - 1); }
+    // False (nothing kept) when the list holds as many hits as a view can count.
+    bool append(qint64 row, qint32 column)
+    {
+        if ((m_size & (kBlockSize - 1)) == 0) {
+            if (m_size == kMaxHits)
+                return false;
+            m_blocks.push_back(Block{row, m_whole.size()});
+        }
+        const Block &b = m_blocks.back();
+        const quint64 distance = quint64(row - b.firstRow);
+        if (row >= b.firstRow && distance <= kMaxDistance && quint32(column) < kWhole) {
+            m_codes.push_back(quint32(distance << kColumnBits) | quint32(column));
+        } else {
+            m_codes.push_back(quint32(m_whole.size() - b.firstWhole) << kColumnBits | kWhole);
+            m_whole.push_back(SEARCH_HIT{row, column});
+        }
+        ++m_size;
+        return true;
+    }
+    void append(const SearchHitList &other)
+    {
+        for (int i = 0; i < other.size(); ++i) {
+            const SEARCH_HIT h = other.at(i);
+            if (!append(h.row, h.column))
+                break;
+        }
+    }
+    // The first n hits taken away.
+    void removeFirst(int n);
+    void clear() { SearchHitList().swap(*this); }
+    void swap(SearchHitList &other) noexcept
+    {
+        m_blocks.swap(other.m_blocks);
+        m_codes.swap(other.m_codes);
+        m_whole.swap(other.m_whole);
+        std::swap(m_size, other.m_size);
+    }
+
+    class const_iterator
+    {
+    public:
+        const_iterator(const SearchHitList *list, int i) : m_list(list), m_i(i) {}
+        SEARCH_HIT operator*() const { return m_list->at(m_i); }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const const_iterator &o) const { return m_i != o.m_i; }
+        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
+
+    private:
+        const SearchHitList *m_list;
+        int m_i;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_size); }
+
+private:
+    static constexpr int kBlockBits = 12;
+    static constexpr int kBlockSize = 1 << kBlockBits;
+    static constexpr int kColumnBits = 8;
+    static constexpr quint32 kColumnMask = (1u << kColumnBits) - 1;
+    static constexpr quint32 kWhole = kColumnMask;   // the code of a hit kept whole
+    static constexpr quint64 kMaxDistance = (quint64(1) << (32 - kColumnBits)) - 1;
+    static constexpr int kMaxHits = 0x7FFFFFFF;
+    struct Block {
+        qint64 firstRow;      // the row of the block's first hit
+        size_t firstWhole;    // where the block's whole hits begin
+    };
+    std::vector<Block> m_blocks;
+    std::vector<quint32> m_codes;
+    std::vector<SEARCH_HIT> m_whole;
+    int m_size = 0;
+};
+
 struct SearchCursor {
     const QAbstractItemModel *model = nullptr;
     qint64 row = 0;
@@ -128,7 +225,7 @@ public:
     ~AdvSearchThread() override;
 
     void setup(const SEARCH_COND &cond, bool upward, bool follow);
-    QVector<SEARCH_HIT> takeHits();
+    SearchHitList takeHits();
     qint64 currentRow() const { return m_currentRow.load(); }
 
     // The scan in the calling thread (what run() does); useRowScan chooses the
@@ -157,7 +254,7 @@ private:
     std::atomic<qint64> m_currentRow{0};
     SEARCH_COND m_cond;
     QMutex m_mutex;
-    QVector<SEARCH_HIT> m_hits;
+    SearchHitList m_hits;
     // Hits of a scan not yet in m_hits (worker thread only): a scan with many
     // hits takes the mutex once per block of them. The first m_pendingCount
     // entries are hits.

@@ -22,20 +22,25 @@ void AdvSearchResultModel::setSource(QAbstractItemModel *report)
 
 qint64 AdvSearchResultModel::baseRow() const { return m_report ? reportBaseRow(m_report) : 0; }
 
-quint64 AdvSearchResultModel::appendHits(const QVector<SEARCH_HIT> &hits)
+quint64 AdvSearchResultModel::appendHits(SearchHitList hits)
 {
     emit layoutAboutToBeChanged();
-    m_hits.append(hits);
+    const bool none = hits.isEmpty();
+    const qint64 lastRow = none ? 0 : hits.last().row;
+    if (m_hits.isEmpty())
+        m_hits.swap(hits);
+    else
+        m_hits.append(hits);
     const qint64 base = baseRow();
     int drop = 0;
     while (drop < m_hits.size() && m_hits[drop].row < base)
         ++drop;
-    m_hits.erase(m_hits.begin(), m_hits.begin() + drop);
+    m_hits.removeFirst(drop);
     emit layoutChanged();
-    if (hits.isEmpty() || !m_report)
+    if (none || !m_report)
         return 0;
     QReadLocker l(m_lock);
-    return m_report->index(int(hits.last().row - base), 0).data(Qt::UserRole + 2).toULongLong();
+    return m_report->index(int(lastRow - base), 0).data(Qt::UserRole + 2).toULongLong();
 }
 
 void AdvSearchResultModel::clear()
@@ -57,7 +62,7 @@ QVariant AdvSearchResultModel::data(const QModelIndex &index, int role) const
     if (!m_report || !index.isValid() || index.row() >= m_hits.size())
         return QVariant();
     QReadLocker l(m_lock);
-    const SEARCH_HIT &h = m_hits[index.row()];
+    const SEARCH_HIT h = m_hits[index.row()];
     if (index.column() == h.column && role == Qt::BackgroundRole)
         return QColor(Qt::yellow);
     return m_report->index(int(h.row - baseRow()), index.column()).data(role);

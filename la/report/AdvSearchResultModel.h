@@ -23,10 +23,10 @@ public:
     QAbstractItemModel *source() const { return m_report; }
     // Appends hits, drops those whose rows fell off the report's head; returns
     // the timestamp of the last new hit (0 when none were given).
-    quint64 appendHits(const QVector<SEARCH_HIT> &hits);
+    quint64 appendHits(SearchHitList hits);
     void clear();
     qint64 baseRow() const;
-    const QVector<SEARCH_HIT> &hits() const { return m_hits; }
+    const SearchHitList &hits() const { return m_hits; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -38,7 +38,7 @@ public slots:
                                  QAbstractItemModel::LayoutChangeHint hint = QAbstractItemModel::NoLayoutChangeHint);
 
 private:
-    QVector<SEARCH_HIT> m_hits;
+    SearchHitList m_hits;
     QPointer<QAbstractItemModel> m_report;
     QReadWriteLock *m_lock = nullptr;
 };

@@ -81,7 +81,7 @@ bool AdvSearchHandler::after(const SEARCH_HIT &h) const
 
 bool AdvSearchHandler::lastHitAfterStart() const
 {
-    const QVector<SEARCH_HIT> &hits = m_results->hits();
+    const SearchHitList &hits = m_results->hits();
     if (hits.isEmpty())
         return false;
     return m_upward ? before(hits.first()) : after(hits.last());
@@ -163,7 +163,7 @@ void AdvSearchHandler::on_SearchFinished()
 
 bool AdvSearchHandler::nearestHit(qint64 &row, int &column)
 {
-    const QVector<SEARCH_HIT> &hits = m_results->hits();
+    const SearchHitList &hits = m_results->hits();
     if (hits.isEmpty())
         return false;
     int pick = -1;
@@ -189,7 +189,7 @@ bool AdvSearchHandler::nearestHit(qint64 &row, int &column)
 
 bool AdvSearchHandler::resultAt(int index, qint64 &row, int &column)
 {
-    const QVector<SEARCH_HIT> &hits = m_results->hits();
+    const SearchHitList &hits = m_results->hits();
     if (index < 0 || index >= hits.size())
         return false;
     row = hits[index].row;

@@ -229,3 +229,66 @@ TEST(AdvSearch, StopFlagEndsTheScanAndFollowWaitsForTheSource)
     EXPECT_TRUE(f->wait(5000));
     delete f;
 }
+
+TEST(AdvSearch, AHitListGivesBackEveryHitInItsOrder)
+{
+    // Runs of hits of every shape the list codes differently: close rows,
+    // rows far apart, rows going back, columns too large for the short
+    // code, row numbers past 32 bits; each run long enough to cross blocks.
+    struct Run {
+        const char *name;
+        qint64 firstRow;
+        qint64 step;    // rows from one hit to the next (every third hit)
+        int column;     // -1: 0, 1, 2 in turn
+    };
+    const std::vector<Run> runs = {
+        {"close rows, three columns", 0, 1, -1},
+        {"rows far apart", 5, (qint64(1) << 24) - 1, 3},
+        {"rows farther apart", 7, qint64(1) << 24, 0},
+        {"rows going back", 1 << 30, -3, 1},
+        {"large columns", 100, 2, 254},
+        {"larger columns", 100, 2, 70000},
+        {"rows past 32 bits", qint64(1) << 40, 1, -1},
+    };
+    std::vector<SEARCH_HIT> plain;
+    SearchHitList list;
+    for (const Run &r : runs) {
+        for (int i = 0; i < 6000; ++i) {
+            const SEARCH_HIT h{r.firstRow + r.step * (i / 3), r.column < 0 ? i % 3 : r.column + i % 2};
+            plain.push_back(h);
+            ASSERT_TRUE(list.append(h.row, h.column)) << r.name;
+        }
+    }
+    auto same = [](const SearchHitList &l, const std::vector<SEARCH_HIT> &v, size_t from) {
+        if (size_t(l.size()) != v.size() - from)
+            return testing::AssertionFailure() << l.size() << " hits instead of " << v.size() - from;
+        size_t i = from;
+        for (const SEARCH_HIT h : l) {
+            if (!(h == v[i]))
+                return testing::AssertionFailure()
+                    << "hit " << i << ": " << h.row << "/" << h.column << " instead of " << v[i].row << "/"
+                    << v[i].column;
+            ++i;
+        }
+        return testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(same(list, plain, 0));
+    EXPECT_TRUE(list.first() == plain.front());
+    EXPECT_TRUE(list.last() == plain.back());
+
+    // Appended to a list that holds some, and the first ones taken away.
+    SearchHitList joined;
+    joined.append(9, 9);
+    joined.append(list);
+    std::vector<SEARCH_HIT> withFirst = plain;
+    withFirst.insert(withFirst.begin(), SEARCH_HIT{9, 9});
+    EXPECT_TRUE(same(joined, withFirst, 0));
+    for (int drop : {1, 4095, 4097, 20000}) {
+        SearchHitList rest;
+        rest.append(list);
+        rest.removeFirst(drop);
+        EXPECT_TRUE(same(rest, plain, size_t(drop))) << drop;
+    }
+    list.removeFirst(list.size());
+    EXPECT_TRUE(list.isEmpty());
+}
