@@ -4,6 +4,7 @@
 #include "la/report/LaTransitionReport.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -70,6 +71,35 @@ inline char *writeDigits(char *p, quint64 v, int width)
     return end;
 }
 
+// The eight decimal digits of v (v < 10^8, leading zeros) as the bytes of a
+// word in memory order, each digit's value (no '0' added): the halves, their
+// pairs and the pairs' digits split in all lanes at once, each division by a
+// multiplication exact for the lane's range.
+inline quint64 eightDigitValues(quint32 v)
+{
+    quint64 x = quint64(v / 10000) | (quint64(v % 10000) << 32);
+    const quint64 hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const quint64 tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
+    return tens | ((x - tens * 10) << 8);
+}
+
+// The nine decimals of a time (digits < 10^9), their trailing zeros dropped
+// when trimZeros (one digit stays): the end of what is written.
+inline char *writeNineDecimals(char *p, quint64 digits, bool trimZeros)
+{
+    const quint32 low = quint32(digits % 100000000);
+    *p = char('0' + digits / 100000000);
+    const quint64 values = eightDigitValues(low);
+    const quint64 text = values + 0x3030303030303030ull;
+    std::memcpy(p + 1, &text, 8);
+    if (!trimZeros)
+        return p + 9;
+    if (values != 0)
+        return p + 9 - (__builtin_clzll(values) >> 3);
+    return p + 1;
+}
+
 // A time text from its parts: the sign, the integer part, the decimals
 // (`precision` digits; none when the value is whole) and the unit.
 int writeTime(char *out, bool negative, quint64 integer, bool whole, quint64 digits, int precision, bool trimZeros,
@@ -81,11 +111,15 @@ int writeTime(char *out, bool negative, quint64 integer, bool whole, quint64 dig
     p = writeDigits(p, integer, 1);
     if (!whole) {
         *p++ = '.';
-        char *decimals = p;
-        p = writeDigits(p, digits, precision);
-        if (trimZeros)
-            while (p - decimals > 1 && p[-1] == '0')
-                --p;
+        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && precision == 9 && digits < 1000000000ull) {
+            p = writeNineDecimals(p, digits, trimZeros);
+        } else {
+            char *decimals = p;
+            p = writeDigits(p, digits, precision);
+            if (trimZeros)
+                while (p - decimals > 1 && p[-1] == '0')
+                    --p;
+        }
     }
     if (spaceBeforeUnit)
         *p++ = ' ';
