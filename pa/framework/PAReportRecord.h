@@ -50,6 +50,29 @@ struct PANeedle {
     // Whether n ASCII bytes contain the (ASCII) text, ignoring case
     // (`upperHay`: the bytes hold no lower-case letter).
     bool FoundIn(const char *hay, int n, bool upperHay = false) const;
+    // FoundIn(text, n, true) of the text whose character j is
+    // upperChars[bytes[j]] (a table that makes no lower-case letter),
+    // without making the text.
+    bool FoundInMappedBytes(const quint8 *bytes, int n, const char *upperChars) const
+    {
+        const int m = upper.size();
+        if (!ascii || m > n)
+            return false;
+        if (m == 0)
+            return true;
+        const char *needle = upper.constData();
+        const char first = needle[0];
+        for (int at = 0; at + m <= n; ++at) {
+            if (upperChars[bytes[at]] != first)
+                continue;
+            int j = 1;
+            while (j < m && upperChars[bytes[at + j]] == needle[j])
+                ++j;
+            if (j == m)
+                return true;
+        }
+        return false;
+    }
     // Whether the text numbered `code` (0 .. 63, a module's fixed texts)
     // contains the needle, ignoring case: judged once per code and needle.
     bool FoundInFixedText(int code, QString (*text)(int)) const;

@@ -145,23 +145,6 @@ QVariant compactCell(const PACells &cells, int i)
     }
 }
 
-// Room for a cell's text: in place for the usual lengths, on the heap beyond.
-class TextBuffer {
-public:
-    explicit TextBuffer(size_t n) : m_text(n > sizeof(m_local) ? grow(n) : m_local) {}
-    char *data() { return m_text; }
-
-private:
-    char *grow(size_t n)
-    {
-        m_heap.resize(n);
-        return m_heap.data();
-    }
-    char m_local[512];
-    std::vector<char> m_heap;
-    char *m_text;
-};
-
 // The record search's judgement of the Address, Data and ASCII cells from the
 // fields: the same texts compactCell makes, matched without making them.
 // The fixed texts of the information and error cells: a reserved address's
@@ -232,10 +215,7 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
             return -1;
         if (n == 0 || needle.upper.size() > n)
             return 0;   // one character a byte
-        const quint8 *bytes = cells.Bytes();
-        TextBuffer buffer{size_t(n)};
-        char *text = buffer.data();
-        // Upper-cased as it is made: the needle is upper-case too.
+        // Upper-cased as compactCell makes it: the needle is upper-case too.
         static const struct Upper {
             Upper()
             {
@@ -244,9 +224,7 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
             }
             char c[256];
         } upper;
-        for (int j = 0; j < n; ++j)
-            text[j] = upper.c[bytes[j]];
-        return needle.FoundIn(text, n, true) ? 1 : 0;
+        return needle.FoundInMappedBytes(cells.Bytes(), n, upper.c) ? 1 : 0;
     }
     case CellStatus:
         return status ? -1 : 0;

@@ -82,9 +82,24 @@ TEST(I2CSearch, CompactRowsMatchWhatTheirPlainCellsMatch)
         ASSERT_EQ(row->cells.Layout(), nullptr);
     }
     EXPECT_GT(compactRows, 40);
-    const QStringList texts = {"50", "50*", "A0", "a0", "*", "234", "1A", "1a 2b", "2B 3C*", "3C* ", "00 06",
-                               "Hi!", "hi", ".", "!", "Rd", "wr", "Repeat", "START", "rt", "general", "Data Lost",
-                               "ZZ", "F5 FC*", "\u00fc", "1A2B", " ", "0"};
+    QStringList texts = {"50", "50*", "A0", "a0", "*", "234", "1A", "1a 2b", "2B 3C*", "3C* ", "00 06",
+                         "Hi!", "hi", ".", "!", "Rd", "wr", "Repeat", "START", "rt", "general", "Data Lost",
+                         "ZZ", "F5 FC*", "\u00fc", "1A2B", " ", "0"};
+    // Needles cut anywhere from the cells' own texts, in either case.
+    quint32 x = 2024;
+    auto next = [&](quint32 n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % n;
+    };
+    for (int k = 0; k < 60; ++k) {
+        const PAReportRecord &p = *plain.store.At(quint64(next(quint32(plain.store.Count()))));
+        const QString cell = p.cells[int(next(PAReportCellCount))].toString();
+        if (cell.isEmpty())
+            continue;
+        const int from = int(next(quint32(cell.size())));
+        QString needle = cell.mid(from, 1 + int(next(6)));
+        texts << (next(2) ? needle.toLower() : needle);
+    }
     const int columns = ColumnCount(&compact.ctx, 0);
     ASSERT_GE(columns, 7);
     int hits = 0;
