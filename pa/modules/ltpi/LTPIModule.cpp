@@ -430,6 +430,7 @@ void cLTPIStat::ResetTree()
 {
     QMutexLocker lock(&m_mutex);
     FreeStatTree(m_working);
+    ++m_itemStamp;
 }
 
 PTC_STAT_LIST cLTPIStat::Tree()
@@ -452,8 +453,9 @@ void cLTPIStat::hit(PTC_STAT &n, qint32 row, bool error)
 
 namespace {
 
-// The child keyed `key` of item `parent` (-1: the top level), made when missing; its index.
-int childOf(PTC_STAT_LIST &list, int parent, qint32 key, int level, const QString &name)
+// The child keyed `key` of item `parent` (-1: the top level), made when
+// missing (named name()); its index.
+template <class Name> int childNamed(PTC_STAT_LIST &list, int parent, qint32 key, int level, Name &&name)
 {
     int i = parent < 0 ? 0 : parent + 1;
     const int end = parent < 0 ? list.size() : common::StatSubtreeEnd(list, parent);
@@ -462,48 +464,95 @@ int childOf(PTC_STAT_LIST &list, int parent, qint32 key, int level, const QStrin
             return i;
         i = common::StatSubtreeEnd(list, i);
     }
-    PTC_STAT item = common::MakeStatItem(qint16(level), name.left(63).toUtf8().constData(), key, 0, 0);
+    PTC_STAT item = common::MakeStatItem(qint16(level), QString(name()).left(63).toUtf8().constData(), key, 0, 0);
     list.insert(end, item);
     if (parent >= 0)
         ++list[parent].childCount;
     return end;
 }
 
+int childOf(PTC_STAT_LIST &list, int parent, qint32 key, int level, const QString &name)
+{
+    return childNamed(list, parent, key, level, [&name] { return name; });
+}
+
 } // namespace
 
 void cLTPIStat::addFrame(int lane, int type, qint64 key, qint32 row, int errorBits)
 {
-    StatLock lock(this);
+    const FrameNote note = frameNote(lane, type, key, row, errorBits);
+    countFrames(&note, 1);
+}
+
+int cLTPIStat::frameItems(quint32 step, int *items)
+{
     PTC_STAT_LIST &t = m_working;
     if (t.isEmpty()) {
         childOf(t, -1, 0, 1, QStringLiteral("Tx"));
         childOf(t, -1, 1, 1, QStringLiteral("Rx"));
         childOf(t, -1, 2, 1, QStringLiteral("Error"));
     }
-    const QString keyName = ltpiCodeText(key);
+    const qint32 key = qint32(step & 0xFFFFFFu);
+    const int lane = (step >> 24) & 1, type = (step >> 25) & 7, errorBits = int(step >> 28);
+    // Each item keeps the index it was found at: every item made later goes
+    // after those (at the end of its parent's items).
+    const auto keyName = [key] { return ltpiCodeText(key); };
+    int n = 0;
     if (errorBits) {
-        int top = childOf(t, -1, 2, 1, QStringLiteral("Error"));
-        hit(t[top], row, true);
+        const auto error = [] { return QStringLiteral("Error"); };
+        items[n++] = childNamed(t, -1, 2, 1, error);
         static const char *const names[4] = {"CRC Error", "Symbol Error", "Disparity Error", "Incomplete Packet"};
         for (int b = 0; b < 4; ++b) {
             if (!(errorBits & (1 << b)))
                 continue;
-            top = childOf(t, -1, 2, 1, QStringLiteral("Error"));
-            const int child = childOf(t, top, b, 2, QLatin1String(names[b]));
-            hit(t[child], row, true);
-            const int leaf = childOf(t, child, qint32(key), 3, keyName);
-            hit(t[leaf], row, true);
+            const int top = childNamed(t, -1, 2, 1, error);
+            const int child = childNamed(t, top, b, 2, [b] { return QLatin1String(names[b]); });
+            items[n++] = child;
+            items[n++] = childNamed(t, child, key, 3, keyName);
         }
-        return;
+        return n;
     }
-    const int top = childOf(t, -1, lane ? 1 : 0, 1, lane ? QStringLiteral("Rx") : QStringLiteral("Tx"));
-    hit(t[top], row, false);
+    const int top = childNamed(t, -1, lane, 1, [lane] { return lane ? QStringLiteral("Rx") : QStringLiteral("Tx"); });
     const int comma = type <= 1 ? 0 : type <= 4 ? 1 : type <= 6 ? 2 : 3;
     static const char *const commas[4] = {"K28.5", "K28.6", "K28.7", "Unknown"};
-    const int child = childOf(t, top, comma, 2, QLatin1String(commas[comma]));
-    hit(t[child], row, false);
-    const int leaf = childOf(t, child, qint32(key), 3, keyName);
-    hit(t[leaf], row, false);
+    const int child = childNamed(t, top, comma, 2, [comma] { return QLatin1String(commas[comma]); });
+    items[n++] = top;
+    items[n++] = child;
+    items[n++] = childNamed(t, child, key, 3, keyName);
+    return n;
+}
+
+void cLTPIStat::countFrame(quint32 step, qint32 row)
+{
+    FrameItems &slot = m_frameItems[(step ^ (step >> 8) ^ (step >> 19)) % kFrameItemSlots];
+    if (slot.stamp != m_itemStamp || slot.step != step) {
+        slot.count = frameItems(step, slot.items);
+        if (m_working.size() != m_itemTreeSize) {
+            // An item went in: the indices kept for other steps may have moved.
+            ++m_itemStamp;
+            m_itemTreeSize = m_working.size();
+        }
+        slot.step = step;
+        slot.stamp = m_itemStamp;
+    }
+    const bool error = (step >> 28) != 0;
+    for (int k = 0; k < slot.count; ++k)
+        hit(m_working[slot.items[k]], row, error);
+}
+
+void cLTPIStat::countFrames(const FrameNote *notes, size_t n)
+{
+    if (n == 0)
+        return;
+    StatLock lock(this);
+    if (m_itemGeneration != m_treeGeneration || m_itemTreeSize != m_working.size()) {
+        // The tree was emptied or had items put in since the last count.
+        m_itemGeneration = m_treeGeneration;
+        m_itemTreeSize = m_working.size();
+        ++m_itemStamp;
+    }
+    for (size_t i = 0; i < n; ++i)
+        countFrame(notes[i].step, notes[i].row);
 }
 
 void cLTPIStat::addTunnelEvent(int channel, qint64 event, qint32 row, bool isError)

@@ -148,6 +148,21 @@ public:
     ~cLTPIStat() override;
     void ResetTree() override;
     void addFrame(int lane, int type, qint64 key, qint32 row, int errorBits);
+    // A frame row's counting step (addFrame's arguments) kept to be counted
+    // later with the others of its block; `key` is CodeSubtypeUnavailable or
+    // a subtype code of bytes 0 and 1.
+    struct FrameNote {
+        qint32 row;
+        quint32 step;   // the key in bits 0-23, the lane in 24, the type in 25-27, the error bits in 28-31
+    };
+    static FrameNote frameNote(int lane, int type, qint64 key, qint32 row, int errorBits)
+    {
+        return FrameNote{row, (quint32(key) & 0xFFFFFFu) | quint32(lane & 1) << 24 | quint32(type & 7) << 25 |
+                                  quint32(errorBits & 15) << 28};
+    }
+    // The notes counted in order, as addFrame counts them one by one, under
+    // one hold of the mutex.
+    void countFrames(const FrameNote *notes, size_t n);
     void addTunnelEvent(int channel, qint64 event, qint32 row, bool isError);
     void fillLinkHealth(const std::vector<LtpiLinkStatRow> &rows, int table);
     void SetRowCount(qint64 n) { m_value = qint32(qMin<qint64>(n, 0x7FFFFFFF)); }
@@ -156,6 +171,23 @@ public:
 
 private:
     static void hit(PTC_STAT &n, qint32 row, bool error);
+    void countFrame(quint32 step, qint32 row);
+    // The items a step counts (at most 9: the Error item and a kind and a
+    // subtype item for each error bit; else the lane's, the comma's and the
+    // subtype's), made where missing; their number.
+    int frameItems(quint32 step, int *items);
+    // The items of the steps counted lately, by step: valid while the tree
+    // had no item inserted nor was emptied since (`stamp`).
+    struct FrameItems {
+        quint32 step = 0, stamp = 0;
+        int count = 0;
+        int items[9];
+    };
+    static constexpr int kFrameItemSlots = 64;
+    FrameItems m_frameItems[kFrameItemSlots];
+    quint32 m_itemStamp = 1;
+    quint32 m_itemGeneration = 0;
+    int m_itemTreeSize = -1;
 };
 
 // ---- filter -----------------------------------------------------------------------------
@@ -199,7 +231,13 @@ public:
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
     bool CaptureStarted() const { return m_started; }
+    // The walk of a block: the pairs of symbols without an error or the
+    // trigger flag put in their frames in the walk itself, every other
+    // event word through OnEvent.
     void WalkBlock();
+    // The walk of a block with every event word through OnEvent (raw line
+    // mode; the reference the block walk is held to).
+    void WalkWordByWord();
 
     // The CRC variant of the capture so far; the detail page reads it on the
     // GUI thread while the capture thread decides it.
@@ -228,6 +266,9 @@ private:
         quint64 startTime = 0, byte15Time = 0, lastTime = 0;
         bool anyError = false, symbolError = false, disparityError = false;
         quint64 symbolPeriod = 0;
+        // The longest gap before a byte (64 symbol periods of this lane, else
+        // of the other, at least 1 us; all ones while neither has a period).
+        quint64 gapLimit = ~0ull;
         int oppositeFrames = 0;
         bool triggerPending = false;
     };
@@ -280,6 +321,26 @@ private:
         quint16 nlLast[256];
     };
 
+    // The walker's word and the event fields of event word w.
+    void eventWord(quint32 w);
+    void endOfBlock();
+    void countFrameNotes();
+    // A byte of lane L without an error inside its frame (the frame's second
+    // to fifteenth, within the gap limit) put in place as assemble would;
+    // false for any other byte.
+    static bool takeInside(Lane &l, quint8 byte, quint64 t)
+    {
+        const unsigned c = unsigned(l.count);
+        if (c - 1u >= 14u)
+            return false;
+        if (t - l.lastTime > l.gapLimit && l.lastTime != 0 && t > l.lastTime)
+            return false;
+        l.frame[c] = byte;
+        l.count = int(c + 1);
+        l.lastTime = t;
+        return true;
+    }
+    void refreshGapLimits();
     void rawLineWord(quint32 w);
     void assemble(int lane, quint8 byte, bool comma, bool symbolError, bool disparityError, quint64 t);
     void dispatchFrame(int lane);
@@ -309,7 +370,7 @@ private:
     QString i2cAddressText(const I2cChannel &c) const;
     QByteArray i2cPayload(const I2cChannel &c, int termination) const;
     void gpioStep(int lane, const quint8 *f, quint64 t);
-    LtpiUartConfig uartConfig() const;
+    LtpiUartConfig uartConfig();
     void uartStep(int lane, const quint8 *f, quint64 t);
     void uartByte(int u, int lane, quint32 v, quint32 e, int fc, quint64 t);
     void flushUartBurst(int u, int lane);
@@ -333,6 +394,18 @@ private:
     bool m_triggerEnabled = false, m_triggerPattern = false;
     int m_probe[4] = {32, 33, 34, 35};
     LtpiUartConfig m_uartSettings;
+    // uartConfig() for the baud rate the link configured (0: none)
+    LtpiUartConfig m_uartConfig;
+    int m_uartConfigBaud = 0;
+    bool m_uartConfigValid = false;
+    // per lane: whether the Default I/O frames sample a UART of the baud rate often enough
+    quint64 m_uartInterval[2] = {0, 0};
+    int m_uartIntervalBaud[2] = {0, 0};
+    bool m_uartSamplesEnough[2] = {false, false};
+    // the nearest speed of the last frame's span
+    quint64 m_speedSpan = 0;
+    bool m_speedDdr = false;
+    int m_speedIndex = -1;
     // assembly
     Lane m_lanes[2];
     int m_plainMatches = 0, m_reflectedMatches = 0;
@@ -345,6 +418,7 @@ private:
     // rows
     std::deque<FrameRow> m_pendingFrames;
     std::deque<FrameRow> m_merged;
+    std::vector<cLTPIStat::FrameNote> m_frameNotes;   // frame rows not counted yet
     qint64 m_openGroup[2] = {-1, -1};
     bool m_mergeSeen[2][256];
     quint16 m_mergeNl[2][256];
@@ -354,6 +428,10 @@ private:
     common::RowBytePoolCache m_pool;   // the tunnel rows' texts and payloads
     // tunnels
     I2cChannel m_i2c[6];
+    // the I2C code bytes of both lanes (8-10 of lane 0's Default I/O frame
+    // in bits 0-23, lane 1's in 24-47) the channels last stepped with
+    quint64 m_i2cCodes = 0;
+    bool m_i2cStepped = false;
     UartTunnel m_uarts[4];
     GpioBaseline m_gpio[2];
     quint64 m_lastDioTime[2] = {0, 0}, m_dioInterval[2] = {0, 0};

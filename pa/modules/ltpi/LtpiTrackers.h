@@ -101,6 +101,7 @@ public:
     bool onFrame(int lane, int kind, const quint8 *frame16, quint64 t);
     void endOfCapture();
     bool takeFinished(LtpiTrainingAttempt &out);
+    bool hasFinished() const { return !m_finished.empty(); }
     QString fallBackText() const;
     const LtpiLinkParameters &live() const { return m_live; }
 

@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kPendingFrameRows = 30;
 constexpr size_t kMergerRows = 4096;
 constexpr size_t kTunnelRows = 4096;
+constexpr size_t kFrameNotes = 4096;   // frame rows counted at once
 constexpr quint64 kTunnelAge = 100000000000ull;   // 0.1 s
 constexpr quint64 kMinByteGap = 1000000;           // 1 us
 
@@ -79,12 +80,14 @@ void cPALTPI_FWData::BeginDecode(int bytes, bool trace)
     m_uartSettings.parity = setting(LTPIField::UartParity);
     m_uartSettings.stopBits = setting(LTPIField::UartStopBits);
     m_uartSettings.idleHigh = setting(LTPIField::UartIdleHigh) != 0;
+    m_uartConfigValid = false;
     if (cLTPIStat *s = stat(0))
         s->SetRowCount(RowCount());
     if (cLTPIStat *s = stat(1))
         s->SetRowCount(RowCount2());
     for (Lane &l : m_lanes)
         l = Lane();
+    refreshGapLimits();
     m_ddrSeen = -1;
     m_plainMatches = m_reflectedMatches = 0;
     m_useReflected.store(false, std::memory_order_relaxed);
@@ -93,6 +96,7 @@ void cPALTPI_FWData::BeginDecode(int bytes, bool trace)
     m_pendingTunnel.clear();
     m_forcedFloor = ~0ull;
     m_merged.clear();
+    m_frameNotes.clear();
     m_openGroup[0] = m_openGroup[1] = -1;
     m_basePosition = m_nextPosition = 0;
     resetTunnels();
@@ -101,7 +105,24 @@ void cPALTPI_FWData::BeginDecode(int bytes, bool trace)
     m_triggerLane = -1;
 }
 
-void cPALTPI_FWData::WalkBlock()
+void cPALTPI_FWData::eventWord(quint32 w)
+{
+    m_word = w;
+    m_eventFlags[1] = quint8((w >> 28) & 1);
+    TakeEventFlagAsTrigger();   // the layout leaves bit 28 to the trigger
+    m_present1 = 1;
+    m_symErr1 = (w >> 30) & 1;
+    m_dispErr1 = (w >> 29) & 1;
+    m_k1 = (w >> 24) & 1;
+    m_byte1 = (w >> 16) & 0xFF;
+    m_present0 = (w >> 15) & 1;
+    m_symErr0 = (w >> 14) & 1;
+    m_dispErr0 = (w >> 13) & 1;
+    m_k0 = (w >> 8) & 1;
+    m_byte0 = w & 0xFF;
+}
+
+void cPALTPI_FWData::WalkWordByWord()
 {
     const quint32 *words = m_words;
     const qint64 n = m_wordCount;
@@ -121,25 +142,84 @@ void cPALTPI_FWData::WalkBlock()
             }
             continue;
         }
-        m_word = w;
         m_pos = i + 1;
-        m_eventFlags[1] = quint8((w >> 28) & 1);
-        TakeEventFlagAsTrigger();   // the layout leaves bit 28 to the trigger
-        m_present1 = 1;
-        m_symErr1 = (w >> 30) & 1;
-        m_dispErr1 = (w >> 29) & 1;
-        m_k1 = (w >> 24) & 1;
-        m_byte1 = (w >> 16) & 0xFF;
-        m_present0 = (w >> 15) & 1;
-        m_symErr0 = (w >> 14) & 1;
-        m_dispErr0 = (w >> 13) & 1;
-        m_k0 = (w >> 8) & 1;
-        m_byte0 = w & 0xFF;
+        eventWord(w);
         OnEvent();
     }
-    m_pos = n;
+    endOfBlock();
+}
+
+void cPALTPI_FWData::endOfBlock()
+{
+    m_pos = m_wordCount;
     FlushRows();
+    countFrameNotes();
     FlushTrace();
+}
+
+void cPALTPI_FWData::WalkBlock()
+{
+    if (m_rawLineMode == 1) {
+        WalkWordByWord();
+        return;
+    }
+    const quint32 *words = m_words;
+    const qint64 n = m_wordCount;
+    BeginStaging();
+    // A time word of no lost data adds its ticks without the overflow
+    // checks while they cannot overflow (a tick below 2^30, a running time
+    // below 2^62: a word adds less than 2^59).
+    const quint64 tick = m_tick;
+    const bool plainTicks = tick < (quint64(1) << 30);
+    quint32 lastTaken = 0;   // the last event word taken here, not through OnEvent
+    for (qint64 i = m_pos; i < n; ++i) {
+        const quint32 w = words[i];
+        if (!(w & 0x80000000u)) {
+            if (w & 0x40000000u) {
+                m_pos = i + 1;
+                if (!(w & 0x20000000u)) {
+                    if (plainTicks && m_runningTime < (qint64(1) << 62)) {
+                        m_lastDelta = qint64(quint64(w & 0x1FFFFFFFu) * tick);
+                        m_runningTime += m_lastDelta;
+                        m_dataLost = 0;
+                    } else {
+                        AdvanceTime(w);
+                    }
+                } else {
+                    OnTimeWord(w);
+                }
+            }
+            continue;
+        }
+        // A pair without a symbol or disparity error on either lane and
+        // without the trigger flag: OnEvent would only put its symbols in
+        // their frames.
+        if (!(w & 0x70006000u)) {
+            lastTaken = w;
+            const quint64 t = quint64(m_runningTime);
+            const quint8 byte1 = quint8(w >> 16);
+            if ((w & 0x01000000u) || !takeInside(m_lanes[1], byte1, t))
+                assemble(1, byte1, isComma((w >> 24) & 1, byte1), false, false, t);
+            const quint8 byte0 = quint8(w);
+            if (w & 0x0100u) {
+                const bool comma0 = isComma(1, byte0);
+                if ((w & 0x8000u) || comma0)
+                    assemble(0, byte0, comma0, false, false, t);
+            } else if ((w & 0x8000u) && !takeInside(m_lanes[0], byte0, t)) {
+                assemble(0, byte0, false, false, false, t);
+            }
+            continue;
+        }
+        lastTaken = 0;
+        m_pos = i + 1;
+        eventWord(w);
+        OnEvent();
+    }
+    if (lastTaken) {
+        // The walker's word and fields as OnEvent would have left them.
+        eventWord(lastTaken);
+    }
+    endOfBlock();
 }
 
 bool cPALTPI_FWData::OnEvent()
@@ -207,6 +287,14 @@ void cPALTPI_FWData::rawLineWord(quint32 w)
             ++m_traceCount;
         }
         ++m_rawSamples;
+    }
+}
+
+void cPALTPI_FWData::refreshGapLimits()
+{
+    for (int L = 0; L < 2; ++L) {
+        const quint64 p = m_lanes[L].symbolPeriod ? m_lanes[L].symbolPeriod : m_lanes[1 - L].symbolPeriod;
+        m_lanes[L].gapLimit = p ? std::max<quint64>(64 * p, kMinByteGap) : ~0ull;
     }
 }
 
@@ -320,8 +408,15 @@ void cPALTPI_FWData::dispatchFrame(int L)
     int speedIndex = -1;
     if (l.byte15Time > l.startTime) {
         D = l.byte15Time - l.startTime;
-        const double mhz = (ddr ? 75.0 : 150.0) * 1000000.0 / double(D);
-        speedIndex = ltpiNearestSpeedIndex(mhz);
+        // The frames of a link mostly take the same time: the nearest speed
+        // of the last span is kept.
+        if (D != m_speedSpan || ddr != m_speedDdr) {
+            const double mhz = (ddr ? 75.0 : 150.0) * 1000000.0 / double(D);
+            m_speedIndex = ltpiNearestSpeedIndex(mhz);
+            m_speedSpan = D;
+            m_speedDdr = ddr;
+        }
+        speedIndex = m_speedIndex;
     }
     if (crcOk && !l.anyError && D > 0) {
         const quint64 p = D / 15;
@@ -330,6 +425,7 @@ void cPALTPI_FWData::dispatchFrame(int L)
                 l.symbolPeriod = p;
             else if (2 * p >= l.symbolPeriod && p <= 2 * l.symbolPeriod)
                 l.symbolPeriod = (p + 3 * l.symbolPeriod) / 4;
+            refreshGapLimits();
         }
     }
     if (m_frameRowMode != 0) {
@@ -397,6 +493,7 @@ void cPALTPI_FWData::FinishDecode()
     emitNlGpioRows();
     flushTunnelRows();
     releaseFrameRows(true);
+    countFrameNotes();
     const std::vector<LtpiLinkStatRow> health = ltpiLinkStatistics(m_counters);
     if (cLTPIStat *s = stat(0)) {
         s->SetRowCount(RowCount());
@@ -414,9 +511,15 @@ void cPALTPI_FWData::FinishDecode()
 
 void cPALTPI_FWData::addFrameRow(FrameRow &&row)
 {
-    auto at = std::upper_bound(m_pendingFrames.begin(), m_pendingFrames.end(), row.time,
-                               [](qint64 t, const FrameRow &r) { return t < r.time; });
-    m_pendingFrames.insert(at, std::move(row));
+    // After the rows of its time and before the later ones (the rows come
+    // nearly in time order: the place is found from the back).
+    auto at = m_pendingFrames.end();
+    while (at != m_pendingFrames.begin() && row.time < std::prev(at)->time)
+        --at;
+    if (at == m_pendingFrames.end())
+        m_pendingFrames.push_back(std::move(row));
+    else
+        m_pendingFrames.insert(at, std::move(row));
     releaseFrameRows(false);
 }
 
@@ -509,9 +612,6 @@ void cPALTPI_FWData::toTable(FrameRow &row)
     const qint64 i = RowCount();
     if (row.trigger)
         AppendMark(qint32(i));
-    PAReportRecord &rec = BeginRow();
-    rec.time = row.time;
-    rec.flags = row.flags;
     const bool incomplete = row.word & FrIncomplete;
     const int n = incomplete ? int((row.word >> FrCountShift) & 15) : 16;
     const int tail = std::max(0, n - 4);
@@ -519,13 +619,34 @@ void cPALTPI_FWData::toTable(FrameRow &row)
     const bool repeated = row.word & FrRepeated, countInWord = repeated && row.repeat <= 0xFFF;
     const quint64 word = countInWord ? row.word | quint64(row.repeat) << FrRepeatShift : row.word;
     const bool countAfter = repeated && !countInWord;
-    quint8 *bytes = rec.cells.SetCompact(LtpiFrameRowLayout(), word, quint32(tail + (countAfter ? 4 : 0)));
+    const quint32 size = quint32(tail + (countAfter ? 4 : 0));
+    quint8 *bytes = StageCompactRow(LtpiFrameRowLayout(), word, size, row.time, row.flags);
+    PAReportRecord *rec = nullptr;
+    if (!bytes) {
+        rec = &BeginRow();
+        rec->time = row.time;
+        rec->flags = row.flags;
+        bytes = rec->cells.SetCompact(LtpiFrameRowLayout(), word, size);
+    }
     std::memcpy(bytes, row.bytes + 4, size_t(tail));
     if (countAfter)
         PASetLE<quint32>(bytes, tail, row.repeat);
-    EndRow(rec);
+    if (rec)
+        EndRow(*rec);
+    if (stat(0)) {
+        m_frameNotes.push_back(cLTPIStat::frameNote(row.lane, row.type, row.subtypeKey, qint32(i), row.errorBits));
+        if (m_frameNotes.size() >= kFrameNotes)
+            countFrameNotes();
+    }
+}
+
+void cPALTPI_FWData::countFrameNotes()
+{
+    if (m_frameNotes.empty())
+        return;
     if (cLTPIStat *s = stat(0))
-        s->addFrame(row.lane, row.type, row.subtypeKey, qint32(i), row.errorBits);
+        s->countFrames(m_frameNotes.data(), m_frameNotes.size());
+    m_frameNotes.clear();
 }
 
 // ---- tunnel rows ------------------------------------------------------------------------------
@@ -675,6 +796,8 @@ void cPALTPI_FWData::resetTunnels()
 
 void cPALTPI_FWData::clearI2cChannels()
 {
+    m_i2cCodes = 0;
+    m_i2cStepped = false;
     for (I2cChannel &c : m_i2c) {
         c.code[0] = c.code[1] = 0;
         c.state = 0xF0000000u;
@@ -700,10 +823,19 @@ void cPALTPI_FWData::onDefaultIo(int L, const quint8 *f, quint64 t)
         m_dioInterval[L] = t - m_lastDioTime[L];
     m_lastDioTime[L] = t;
     m_lastFrameCounter[L] = f[2];
-    for (int k = 0; k < 6; ++k) {
-        const quint8 b = f[8 + k / 2];
-        m_i2c[k].code[L] = (k % 2) ? (b >> 4) : (b & 0x0F);
-        i2cStep(k, t);
+    // A channel's step with the codes of its step before it changes
+    // nothing: the six steps are taken when a code of either lane changed.
+    const int shift = L ? 24 : 0;
+    const quint64 codes = (m_i2cCodes & ~(quint64(0xFFFFFF) << shift)) |
+                          quint64(f[8] | f[9] << 8 | f[10] << 16) << shift;
+    if (!m_i2cStepped || codes != m_i2cCodes) {
+        m_i2cCodes = codes;
+        m_i2cStepped = true;
+        for (int k = 0; k < 6; ++k) {
+            const quint8 b = f[8 + k / 2];
+            m_i2c[k].code[L] = (k % 2) ? (b >> 4) : (b & 0x0F);
+            i2cStep(k, t);
+        }
     }
     gpioStep(L, f, t);
     const int N = LtpiNlGpioTracker::widthOf(m_training.live());
@@ -996,15 +1128,21 @@ void cPALTPI_FWData::gpioStep(int L, const quint8 *f, quint64 t)
     g.nlSeen[fc] = true;
 }
 
-LtpiUartConfig cPALTPI_FWData::uartConfig() const
+LtpiUartConfig cPALTPI_FWData::uartConfig()
 {
-    LtpiUartConfig c = m_uartSettings;
     const LtpiLinkParameters &p = m_training.live();
-    if (p.configureSeen && p.configure.baudRate > 0)
-        c.baud = p.configure.baudRate;
-    else if (c.baud <= 0)
-        c.baud = 9600;
-    return c.normalised();
+    const int configured = p.configureSeen && p.configure.baudRate > 0 ? p.configure.baudRate : 0;
+    if (configured != m_uartConfigBaud || !m_uartConfigValid) {
+        LtpiUartConfig c = m_uartSettings;
+        if (configured > 0)
+            c.baud = configured;
+        else if (c.baud <= 0)
+            c.baud = 9600;
+        m_uartConfig = c.normalised();
+        m_uartConfigBaud = configured;
+        m_uartConfigValid = true;
+    }
+    return m_uartConfig;
 }
 
 void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
@@ -1013,7 +1151,12 @@ void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
     const LtpiUartConfig C = uartConfig();
     // The setup text only for the rows that show it (not made per frame).
     auto setup = [&C] { return ltpiUartSetupText(C.baud, C.dataBits, C.parity, C.stopBits); };
-    const bool ok = ltpiUartSamplesEnough(m_dioInterval[L], C.baud);
+    if (m_dioInterval[L] != m_uartInterval[L] || C.baud != m_uartIntervalBaud[L]) {
+        m_uartInterval[L] = m_dioInterval[L];
+        m_uartIntervalBaud[L] = C.baud;
+        m_uartSamplesEnough[L] = ltpiUartSamplesEnough(m_dioInterval[L], C.baud);
+    }
+    const bool ok = m_uartSamplesEnough[L];
     for (int u = 0; u < 2; ++u) {
         UartTunnel &ut = uart(u, L);
         const int n = u == 0 ? (f[7] & 0x0F) : (f[7] >> 4);
@@ -1175,6 +1318,8 @@ void cPALTPI_FWData::resetUart()
 
 void cPALTPI_FWData::emitTrainingRows()
 {
+    if (!m_training.hasFinished())
+        return;
     LtpiTrainingAttempt a;
     while (m_training.takeFinished(a)) {
         m_counters.countTraining(a);

@@ -1,0 +1,143 @@
+// The LTPI module's block walk against its walk of every event word through
+// OnEvent: the demonstration link (training, Default I/O with the I2C, UART
+// and GPIO tunnels, data-channel transactions, bad frames) with damaged
+// words, under several settings, in blocks cut anywhere. Both tables' rows,
+// cells and statistics must be the same both ways.
+
+#include "pa/modules/ltpi/LTPIModule.h"
+#include "sim/core/SimGenerators.h"
+#include "sim/pa/LtpiWords.h"
+#include "tests/support/engine/WalkTwoWays.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace pa::modules::ltpi;
+
+namespace {
+
+using Walk = testsupport::WalkTwoWays<cPALTPI_FWData>;
+
+// Two cycles of the demonstration link; in it, of every 300 words on
+// average: event words with an error, K, present or trigger bit or a byte
+// bit flipped, event words made up whole, fillers, time words with lost
+// data, without ticks or of a long gap (an inter-byte timeout), and runs of
+// lane 0 left out (its frames cut short while lane 1's go on).
+std::vector<quint32> traffic(std::mt19937 &rng)
+{
+    sim::PaStreamConfig config;
+    config.seed = 3;
+    config.sampleRate = simpa::kLtpiSampleRate;
+    std::vector<uint32_t> demo;
+    simpa::makeLtpiWordSource(config)->produce(simpa::LtpiDemoCycleEnd(config, 2), demo);
+    static const int bits[] = {30, 29, 28, 24, 23, 16, 15, 14, 13, 8, 7, 0};
+    std::vector<quint32> words;
+    int laneZeroOff = 0;
+    for (quint32 w : demo) {
+        const unsigned k = rng() % 300;
+        const bool event = (w & 0x80000000u) != 0;
+        if (event && laneZeroOff > 0) {
+            w &= 0xFFFF0000u;
+            --laneZeroOff;
+        }
+        if (event && k < 3)
+            w ^= 1u << bits[rng() % std::size(bits)];
+        else if (event && k == 3)
+            w = 0x80000000u | (rng() & 0x7FFFFFFFu);
+        else if (event && k == 4 && rng() % 4 == 0)
+            laneZeroOff = 1 + int(rng() % 20);
+        else if (k == 5)
+            words.push_back(rng() & 0x3FFFFFFFu);   // filler (00 in bits 31-30)
+        else if (k == 6)
+            words.push_back(0x60000000u | (rng() % 500));   // lost data
+        else if (k == 7)
+            words.push_back(0x40000000u);
+        else if (k == 8 && rng() % 8 == 0)
+            words.push_back(0x40000000u | (20000u + rng() % 200000u));   // 2 .. 22 us
+        words.push_back(w);
+    }
+    return words;
+}
+
+// One capture both ways: the fast side through the module's feed, the other
+// block by block through the decoder's walk of every word.
+void run(Walk &t, const std::vector<quint32> &words, const std::vector<size_t> &blocks)
+{
+    auto *dec = static_cast<cPALTPI_FWData *>(t.plain.decoder);
+    size_t at = 0;
+    bool first = true;
+    for (size_t b : blocks) {
+        b = std::min(b, words.size() - at);
+        if (b == 0)
+            break;
+        PAFeed(&t.fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
+        if (first)
+            dec->BeginDecode(int(b * 4), t.plain.param->Blob()[PAParam::TraceFlag] != 0);
+        dec->ResetWalker();
+        if (dec->SetInput(words.data() + at, qint64(b * 4)))
+            dec->WalkWordByWord();
+        first = false;
+        at += b;
+    }
+    PAFeed(&t.fast, nullptr, 0, 0);
+    dec->FinishDecode();
+}
+
+struct Setting {
+    const char *name;
+    std::function<void(cLTPIParam &)> apply;
+};
+
+} // namespace
+
+TEST(LtpiWalk, BlockWalkAgreesWithTheWordByWordWalk)
+{
+    std::mt19937 rng(11);
+    const std::vector<quint32> words = traffic(rng);
+    const Setting settings[] = {
+        {"defaults", [](cLTPIParam &) {}},
+        {"merged frames, per-event tunnel rows",
+         [](cLTPIParam &p) {
+             p.SetField(LTPIField::FrameRowMode, 3);
+             p.SetField(LTPIField::TunnelMode, 2);
+         }},
+        {"trigger armed, DDR latch",
+         [](cLTPIParam &p) {
+             p.SetField(LTPIField::TriggerEnabled, 1);
+             p.SetField(LTPIField::LatchMode, 1);
+         }},
+        {"trigger pattern on lane 0, no frame rows",
+         [](cLTPIParam &p) {
+             p.SetField(LTPIField::FrameRowMode, 0);
+             p.SetField(LTPIField::TriggerEnabled, 1);
+             p.SetField(LTPIField::TriggerPattern, 1);
+             p.Blob()[LTPIField::PatternHeader + 3] = 0x20;
+         }},
+    };
+    // The defaults in one block, in blocks of 1 .. 37 words and in random
+    // ones; the other settings in random blocks.
+    for (const Setting &s : settings) {
+        SCOPED_TRACE(s.name);
+        std::vector<std::vector<size_t>> cuts{testsupport::RandomBlocks(words.size(), rng)};
+        if (&s == &settings[0]) {
+            cuts.push_back(testsupport::WalkBlocks(words.size(), {}, 0));
+            cuts.push_back(testsupport::WalkBlocks(words.size(), {}, 1));
+        }
+        for (const std::vector<size_t> &blocks : cuts) {
+            Walk t(LTPIProtocolId, 2);
+            for (PAModuleCtx *c : {&t.fast, &t.plain})
+                s.apply(*static_cast<cLTPIParam *>(c->param));
+            run(t, words, blocks);
+            ASSERT_GT(t.fastRows.Count() + t.fastRows2.Count(), 100);
+            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+            const auto *fast = static_cast<const cPALTPI_FWData *>(t.fast.decoder);
+            const auto *plain = static_cast<const cPALTPI_FWData *>(t.plain.decoder);
+            EXPECT_EQ(fast->Counters().lanes[0].frames, plain->Counters().lanes[0].frames);
+            EXPECT_EQ(fast->Counters().lanes[1].byteErrors, plain->Counters().lanes[1].byteErrors);
+            EXPECT_EQ(fast->UseReflected(), plain->UseReflected());
+        }
+    }
+}
