@@ -246,7 +246,7 @@ public:
     const LtpiLinkCounters &Counters() const { return m_counters; }
     const LtpiTrainingChecker &Training() const { return m_training; }
     // The frame-row pending queue and merger list (bounded; tests and benchmarks).
-    size_t PendingFrameRows() const { return m_pendingFrames.size(); }
+    size_t PendingFrameRows() const { return size_t(m_ringSize); }
     size_t PendingMergedRows() const { return m_merged.size(); }
     size_t PendingTunnelRows() const { return m_pendingTunnel.size(); }
     // The tunnel rows come in time order but where a row waited 0.1 s (or the
@@ -327,13 +327,12 @@ private:
     void countFrameNotes();
     // A byte of lane L without an error inside its frame (the frame's second
     // to fifteenth, within the gap limit) put in place as assemble would;
-    // false for any other byte.
+    // false for any other byte (and for a byte at a time before the last
+    // one's, or after a last one at time 0, which assemble judges).
     static bool takeInside(Lane &l, quint8 byte, quint64 t)
     {
         const unsigned c = unsigned(l.count);
-        if (c - 1u >= 14u)
-            return false;
-        if (t - l.lastTime > l.gapLimit && l.lastTime != 0 && t > l.lastTime)
+        if (c - 1u >= 14u || t - l.lastTime > l.gapLimit)
             return false;
         l.frame[c] = byte;
         l.count = int(c + 1);
@@ -347,7 +346,10 @@ private:
     void emitIncompleteFrame(int lane, int reason, quint64 t);
     bool crcVerdict(const quint8 *frame);
     // frame rows
-    void addFrameRow(FrameRow &&row);
+    // The place of the next frame row (its candidate flag and repeat count
+    // set; the caller fills the rest), then its turn among the pending ones.
+    FrameRow &newFrameRow();
+    void addFrameRow();
     void releaseFrameRows(bool final);
     void emitFrameRow(FrameRow &row);
     void mergerAdd(FrameRow &&row);
@@ -370,7 +372,7 @@ private:
     QString i2cAddressText(const I2cChannel &c) const;
     QByteArray i2cPayload(const I2cChannel &c, int termination) const;
     void gpioStep(int lane, const quint8 *f, quint64 t);
-    LtpiUartConfig uartConfig();
+    const LtpiUartConfig &uartConfig();
     void uartStep(int lane, const quint8 *f, quint64 t);
     void uartByte(int u, int lane, quint32 v, quint32 e, int fc, quint64 t);
     void flushUartBurst(int u, int lane);
@@ -416,7 +418,10 @@ private:
     quint8 m_patternHeader3 = 0;   // byte 3 of the pattern header: bit 5 the pattern is on lane 0
     quint64 m_rawSamples = 0;
     // rows
-    std::deque<FrameRow> m_pendingFrames;
+    // the frame rows pending in time order: m_ringSize of them from m_ringHead
+    static constexpr int kFrameRing = 32;   // above the most that wait (30, and the one added)
+    FrameRow m_frameRing[kFrameRing];
+    int m_ringHead = 0, m_ringSize = 0;
     std::deque<FrameRow> m_merged;
     std::vector<cLTPIStat::FrameNote> m_frameNotes;   // frame rows not counted yet
     qint64 m_openGroup[2] = {-1, -1};

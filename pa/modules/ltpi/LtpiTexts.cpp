@@ -47,6 +47,33 @@ const CrcTables &crcTables()
     return t;
 }
 
+// The CRC of bytes 1..14 of a frame (initial 0, no final XOR) is linear in
+// them: the XOR of each byte's own part, at[v][i][b] for byte 1 + i of value
+// b (the one-byte step applied 14 - i times), so the 14 look-ups do not wait
+// on each other.
+struct FrameCrcTables {
+    quint8 at[2][14][256] = {};
+    constexpr FrameCrcTables()
+    {
+        for (int v = 0; v < 2; ++v) {
+            for (int b = 0; b < 256; ++b) {
+                quint8 c = quint8(b);
+                for (int k = 0; k < 8; ++k) {
+                    if (v == 0)
+                        c = quint8((c & 0x80) ? (c << 1) ^ 0x07 : c << 1);
+                    else
+                        c = quint8((c & 1) ? (c >> 1) ^ 0xE0 : c >> 1);
+                }
+                at[v][13][b] = c;
+            }
+            for (int i = 12; i >= 0; --i)
+                for (int b = 0; b < 256; ++b)
+                    at[v][i][b] = at[v][13][at[v][i + 1][b]];
+        }
+    }
+};
+constexpr FrameCrcTables kFrameCrc;
+
 } // namespace
 
 const LtpiSpeedEntry kLtpiSpeeds[9] = {{10, "10MHz"},   {25, "25MHz"}, {50, "50MHz"},   {100, "100MHz"}, {200, "200MHz"},
@@ -59,6 +86,14 @@ quint8 ltpiCrc8(const quint8 *bytes, int n, bool reflected)
     for (int i = 0; i < n; ++i)
         crc = table[crc ^ bytes[i]];
     return crc;
+}
+
+quint8 ltpiFrameCrc(const quint8 *frame16, bool reflected)
+{
+    const quint8(*t)[256] = kFrameCrc.at[reflected ? 1 : 0];
+    const quint8 *b = frame16 + 1;
+    return quint8((t[0][b[0]] ^ t[1][b[1]] ^ t[2][b[2]] ^ t[3][b[3]]) ^ (t[4][b[4]] ^ t[5][b[5]] ^ t[6][b[6]]) ^
+                  (t[7][b[7]] ^ t[8][b[8]] ^ t[9][b[9]] ^ t[10][b[10]]) ^ (t[11][b[11]] ^ t[12][b[12]] ^ t[13][b[13]]));
 }
 
 QString ltpiCommaSymbolName(quint8 comma)

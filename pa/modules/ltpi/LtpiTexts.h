@@ -61,7 +61,8 @@ QString ltpiRawFrameHex(const quint8 *frame16);
 
 // ---- CRC-8 (polynomial 07h over bytes 1..14, initial 0, no final XOR) --------
 quint8 ltpiCrc8(const quint8 *bytes, int n, bool reflected);
-inline quint8 ltpiFrameCrc(const quint8 *frame16, bool reflected) { return ltpiCrc8(frame16 + 1, 14, reflected); }
+// ltpiCrc8 of a frame's bytes 1..14.
+quint8 ltpiFrameCrc(const quint8 *frame16, bool reflected);
 
 // ---- link speed --------------------------------------------------------------
 struct LtpiSpeedEntry {

@@ -33,7 +33,18 @@ class LtpiUartLineDecoder {
 public:
     enum Result { Nothing = 0, Character = 1, Idle = 2, Gap = 3 };
     // One sample of the line: a result, and for Character the value and error bits.
-    int feed(bool level, quint64 t, quint32 *value, quint32 *errors);
+    int feed(bool level, quint64 t, quint32 *value, quint32 *errors)
+    {
+        // An idle line already reported idle stays so while it stays at its idle level.
+        if (!m_receiving && m_idleRunActive && m_idleReported && m_idleQualified && t >= m_lastTime &&
+            int(level) == idleLevel()) {
+            m_lastTime = t;
+            m_lastLevel = int(level);
+            m_haveLast = true;
+            return Nothing;
+        }
+        return feedLine(level, t, value, errors);
+    }
     bool setConfig(const LtpiUartConfig &c);
     bool clear();
     bool finish(quint32 *value, quint32 *errors);
@@ -41,6 +52,7 @@ public:
     bool receiving() const { return m_receiving; }
 
 private:
+    int feedLine(bool level, quint64 t, quint32 *value, quint32 *errors);
     void clearReceiver();
     quint64 bitTime() const { return 1000000000000ull / quint64(m_config.baud > 0 ? m_config.baud : 9600); }
     int bitCount() const { return m_config.dataBits + (m_config.parity > 0 ? 1 : 0) + m_config.stopBits; }

@@ -64,7 +64,7 @@ bool LtpiUartLineDecoder::clear()
     return inCharacter;
 }
 
-int LtpiUartLineDecoder::feed(bool levelIn, quint64 t, quint32 *value, quint32 *errors)
+int LtpiUartLineDecoder::feedLine(bool levelIn, quint64 t, quint32 *value, quint32 *errors)
 {
     const int level = levelIn ? 1 : 0;
     if (t < m_lastTime)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace pa::modules::ltpi {
 
@@ -92,7 +93,7 @@ void cPALTPI_FWData::BeginDecode(int bytes, bool trace)
     m_plainMatches = m_reflectedMatches = 0;
     m_useReflected.store(false, std::memory_order_relaxed);
     m_crcLocked = false;
-    m_pendingFrames.clear();
+    m_ringHead = m_ringSize = 0;
     m_pendingTunnel.clear();
     m_forcedFloor = ~0ull;
     m_merged.clear();
@@ -168,53 +169,74 @@ void cPALTPI_FWData::WalkBlock()
     BeginStaging();
     // A time word of no lost data adds its ticks without the overflow
     // checks while they cannot overflow (a tick below 2^30, a running time
-    // below 2^62: a word adds less than 2^59).
+    // below 2^62: a word adds less than 2^59). The running time is kept
+    // here, and the walker's time and last step are brought up to date
+    // before any call that may read them.
     const quint64 tick = m_tick;
-    const bool plainTicks = tick < (quint64(1) << 30);
+    const qint64 plainBelow = tick < (quint64(1) << 30) ? qint64(1) << 62 : std::numeric_limits<qint64>::min();
+    qint64 now = m_runningTime;
+    qint64 delta = 0;
+    bool stepped = false;   // a time word added `delta` since the walker's time was last set
+    const auto sync = [&] {
+        m_runningTime = now;
+        if (stepped) {
+            m_lastDelta = delta;
+            m_dataLost = 0;
+            stepped = false;
+        }
+    };
     quint32 lastTaken = 0;   // the last event word taken here, not through OnEvent
     for (qint64 i = m_pos; i < n; ++i) {
         const quint32 w = words[i];
+        if ((w >> 29) == 2u && now < plainBelow) {
+            delta = qint64(quint64(w & 0x1FFFFFFFu) * tick);
+            now += delta;
+            stepped = true;
+            continue;
+        }
         if (!(w & 0x80000000u)) {
-            if (w & 0x40000000u) {
-                m_pos = i + 1;
-                if (!(w & 0x20000000u)) {
-                    if (plainTicks && m_runningTime < (qint64(1) << 62)) {
-                        m_lastDelta = qint64(quint64(w & 0x1FFFFFFFu) * tick);
-                        m_runningTime += m_lastDelta;
-                        m_dataLost = 0;
-                    } else {
-                        AdvanceTime(w);
-                    }
-                } else {
-                    OnTimeWord(w);
-                }
-            }
+            if (!(w & 0x40000000u))
+                continue;   // a filler
+            sync();
+            m_pos = i + 1;
+            if (!(w & 0x20000000u))
+                AdvanceTime(w);
+            else
+                OnTimeWord(w);
+            now = m_runningTime;
             continue;
         }
         // A pair without a symbol or disparity error on either lane and
         // without the trigger flag: OnEvent would only put its symbols in
-        // their frames.
+        // their frames, which a byte inside a frame takes here.
         if (!(w & 0x70006000u)) {
             lastTaken = w;
-            const quint64 t = quint64(m_runningTime);
-            const quint8 byte1 = quint8(w >> 16);
-            if ((w & 0x01000000u) || !takeInside(m_lanes[1], byte1, t))
+            const quint64 t = quint64(now);
+            const quint8 byte1 = quint8(w >> 16), byte0 = quint8(w);
+            if ((w & 0x01000000u) || !takeInside(m_lanes[1], byte1, t)) {
+                sync();
                 assemble(1, byte1, isComma((w >> 24) & 1, byte1), false, false, t);
-            const quint8 byte0 = quint8(w);
-            if (w & 0x0100u) {
-                const bool comma0 = isComma(1, byte0);
-                if ((w & 0x8000u) || comma0)
-                    assemble(0, byte0, comma0, false, false, t);
-            } else if ((w & 0x8000u) && !takeInside(m_lanes[0], byte0, t)) {
-                assemble(0, byte0, false, false, false, t);
+            }
+            // lane 0: present, or a comma (K), as OnEvent takes its symbol
+            if (!(w & 0x0100u)) {
+                if ((w & 0x8000u) && !takeInside(m_lanes[0], byte0, t)) {
+                    sync();
+                    assemble(0, byte0, false, false, false, t);
+                }
+            } else if ((w & 0x8000u) || isComma(1, byte0)) {
+                sync();
+                assemble(0, byte0, isComma(1, byte0), false, false, t);
             }
             continue;
         }
         lastTaken = 0;
+        sync();
         m_pos = i + 1;
         eventWord(w);
         OnEvent();
+        now = m_runningTime;
     }
+    sync();
     if (lastTaken) {
         // The walker's word and fields as OnEvent would have left them.
         eventWord(lastTaken);
@@ -368,7 +390,7 @@ void cPALTPI_FWData::emitIncompleteFrame(int L, int reason, quint64 t)
         return;
     const bool trigger = m_triggerEnabled && l.triggerPending;
     if (m_frameRowMode != 0) {
-        FrameRow row;
+        FrameRow &row = newFrameRow();
         const int n = l.count;
         row.time = qint64(l.startTime);
         row.lane = L;
@@ -383,7 +405,7 @@ void cPALTPI_FWData::emitIncompleteFrame(int L, int reason, quint64 t)
                    (reason ? FrReason : 0);
         for (int i = 0; i < 4 && i < n; ++i)
             row.word |= quint64(l.frame[i]) << (FrBytesShift + 8 * i);
-        addFrameRow(std::move(row));
+        addFrameRow();
     }
     if (m_triggerEnabled && l.triggerPending)
         l.triggerPending = false;
@@ -429,7 +451,7 @@ void cPALTPI_FWData::dispatchFrame(int L)
         }
     }
     if (m_frameRowMode != 0) {
-        FrameRow row;
+        FrameRow &row = newFrameRow();
         row.time = qint64(l.startTime);
         row.lane = L;
         row.type = type;
@@ -443,9 +465,8 @@ void cPALTPI_FWData::dispatchFrame(int L)
         row.word = (L ? FrLane : 0) | (quint64(type) << FrTypeShift) | (crcOk ? 0 : FrCrcBad) |
                    (quint64(speedIndex + 1) << FrSpeedShift) | (ddr ? FrDdr : 0) | (l.anyError ? FrCodeError : 0) |
                    (l.symbolError ? FrSymbolError : 0) | (l.disparityError ? FrDisparityError : 0);
-        for (int i = 0; i < 4; ++i)
-            row.word |= quint64(f[i]) << (FrBytesShift + 8 * i);
-        addFrameRow(std::move(row));
+        row.word |= quint64(f[0] | f[1] << 8 | f[2] << 16 | quint32(f[3]) << 24) << FrBytesShift;
+        addFrameRow();
     }
     if (trigger)
         l.triggerPending = false;
@@ -509,33 +530,45 @@ void cPALTPI_FWData::FinishDecode()
 
 // ---- frame rows ------------------------------------------------------------------------------
 
-void cPALTPI_FWData::addFrameRow(FrameRow &&row)
+cPALTPI_FWData::FrameRow &cPALTPI_FWData::newFrameRow()
 {
+    FrameRow &row = m_frameRing[(m_ringHead + m_ringSize) % kFrameRing];
+    row.candidate = false;
+    row.repeat = 1;
+    return row;
+}
+
+void cPALTPI_FWData::addFrameRow()
+{
+    static_assert(kPendingFrameRows < size_t(kFrameRing), "room for the rows that wait and the one added");
     // After the rows of its time and before the later ones (the rows come
     // nearly in time order: the place is found from the back).
-    auto at = m_pendingFrames.end();
-    while (at != m_pendingFrames.begin() && row.time < std::prev(at)->time)
-        --at;
-    if (at == m_pendingFrames.end())
-        m_pendingFrames.push_back(std::move(row));
-    else
-        m_pendingFrames.insert(at, std::move(row));
+    for (int k = m_ringSize; k > 0; --k) {
+        FrameRow &a = m_frameRing[(m_ringHead + k - 1) % kFrameRing];
+        FrameRow &b = m_frameRing[(m_ringHead + k) % kFrameRing];
+        if (b.time >= a.time)
+            break;
+        std::swap(a, b);
+    }
+    ++m_ringSize;
     releaseFrameRows(false);
 }
 
 void cPALTPI_FWData::releaseFrameRows(bool final)
 {
-    if (m_pendingFrames.empty() && (!final || m_merged.empty()))
+    if (m_ringSize == 0 && (!final || m_merged.empty()))
         return;
     if (!final) {
-        while (m_pendingFrames.size() > kPendingFrameRows) {
-            emitFrameRow(m_pendingFrames.front());
-            m_pendingFrames.pop_front();
+        while (m_ringSize > int(kPendingFrameRows)) {
+            emitFrameRow(m_frameRing[m_ringHead]);
+            m_ringHead = (m_ringHead + 1) % kFrameRing;
+            --m_ringSize;
         }
     } else {
-        while (!m_pendingFrames.empty()) {
-            emitFrameRow(m_pendingFrames.front());
-            m_pendingFrames.pop_front();
+        while (m_ringSize > 0) {
+            emitFrameRow(m_frameRing[m_ringHead]);
+            m_ringHead = (m_ringHead + 1) % kFrameRing;
+            --m_ringSize;
         }
         mergerRelease(true);
     }
@@ -1060,10 +1093,16 @@ void cPALTPI_FWData::gpioStep(int L, const quint8 *f, quint64 t)
     const quint16 LL = quint16(f[3] | (f[4] << 8));
     const quint16 NL = quint16(f[5] | (f[6] << 8));
     const int fc = f[2];
+    const bool slices = LtpiNlGpioTracker::widthOf(m_training.live()) > 0;
+    if (g.llSeen && LL == g.llLast && (slices || (g.nlSeen[fc] && NL == g.nlLast[fc]))) {
+        // Nothing changed: no row.
+        g.nlLast[fc] = NL;
+        g.nlSeen[fc] = true;
+        return;
+    }
     const bool llBaseline = !g.llSeen;
     const quint16 prevLL = g.llSeen ? g.llLast : LL;
     const bool llChanged = LL != prevLL;
-    const bool slices = LtpiNlGpioTracker::widthOf(m_training.live()) > 0;
     const bool nlNew = !g.nlSeen[fc];
     const quint16 prevNL = g.nlSeen[fc] ? g.nlLast[fc] : NL;
     const bool nlChanged = !slices && !nlNew && NL != prevNL;
@@ -1128,7 +1167,7 @@ void cPALTPI_FWData::gpioStep(int L, const quint8 *f, quint64 t)
     g.nlSeen[fc] = true;
 }
 
-LtpiUartConfig cPALTPI_FWData::uartConfig()
+const LtpiUartConfig &cPALTPI_FWData::uartConfig()
 {
     const LtpiLinkParameters &p = m_training.live();
     const int configured = p.configureSeen && p.configure.baudRate > 0 ? p.configure.baudRate : 0;
@@ -1148,7 +1187,7 @@ LtpiUartConfig cPALTPI_FWData::uartConfig()
 void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
 {
     const int fc = f[2];
-    const LtpiUartConfig C = uartConfig();
+    const LtpiUartConfig &C = uartConfig();
     // The setup text only for the rows that show it (not made per frame).
     auto setup = [&C] { return ltpiUartSetupText(C.baud, C.dataBits, C.parity, C.stopBits); };
     if (m_dioInterval[L] != m_uartInterval[L] || C.baud != m_uartIntervalBaud[L]) {

@@ -20,6 +20,7 @@
 #include "la/store/WfmList.h"
 #include "sim/pa/I2CWords.h"
 
+#include <algorithm>
 #include <random>
 
 using namespace ltpitest;
@@ -77,6 +78,10 @@ TEST(LtpiCrc, BothVariantsAgreeWithCrcmod)
         const bool r = cases[i].first;
         const uint8_t *b = cases[i].second.data();
         EXPECT_EQ(ltpiCrc8(b, 14, r), want[i]) << "decoder, case " << i;
+        uint8_t frame[16] = {0xFC};
+        std::copy(b, b + 14, frame + 1);
+        frame[15] = uint8_t(i);
+        EXPECT_EQ(ltpiFrameCrc(frame, r), want[i]) << "decoder's frame check, case " << i;
         EXPECT_EQ(LtpiCrc8(b, 14, r), want[i]) << "demonstration probe, case " << i;
     }
 }
