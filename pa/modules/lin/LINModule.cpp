@@ -155,6 +155,7 @@ void cLINStat::ResetTree()
     m_working.append(common::MakeStatItem(-1, "ID", 0, -1, -1));
     m_pidCount = 1;
     m_itemGeneration = m_treeGeneration - 1;
+    m_noteCount = 0;
 }
 
 void cLINStat::settleItems()
@@ -181,6 +182,52 @@ void cLINStat::settleItems()
 void cLINStat::AddPid(quint8 pid, qint32 row)
 {
     StatLock lock(this);
+    countNotes();
+    addPid(pid, row);
+}
+
+void cLINStat::CountChars(quint8 pid, qint32 row, int n)
+{
+    if (n <= 0)
+        return;
+    StatLock lock(this);
+    countNotes();
+    countChars(pid, row, n);
+}
+
+void cLINStat::NoteSteps(const Step *steps, int n)
+{
+    StatLock lock(this);
+    if (!m_notes)
+        m_notes.reset(new Step[NoteRoom]);
+    // A reset the page asks for empties the tree (a new generation): notes
+    // of the generation before it count nothing in the new tree.
+    const quint32 generation = m_treeGeneration << 8;
+    for (int i = 0; i < n; ++i) {
+        if (m_noteCount == NoteRoom)
+            countNotes();
+        m_notes[m_noteCount++] = Step{steps[i].row, steps[i].chars, (steps[i].pid & 0xFF) | generation};
+    }
+}
+
+void cLINStat::countNotes()
+{
+    const int n = m_noteCount;
+    m_noteCount = 0;
+    const quint32 generation = m_treeGeneration & 0xFFFFFFu;
+    for (int i = 0; i < n; ++i) {
+        const Step &note = m_notes[i];
+        if ((note.pid >> 8) != generation)
+            continue;
+        if (note.chars == 0)
+            addPid(quint8(note.pid), note.row);
+        else
+            countChars(quint8(note.pid), note.row, note.chars);
+    }
+}
+
+void cLINStat::addPid(quint8 pid, qint32 row)
+{
     settleItems();
     if (!m_working.isEmpty() && m_working.first().id == -1) {
         FreeStatTree(m_working);
@@ -206,11 +253,8 @@ void cLINStat::AddPid(quint8 pid, qint32 row)
     item->rows.append(row);
 }
 
-void cLINStat::CountChars(quint8 pid, qint32 row, int n)
+void cLINStat::countChars(quint8 pid, qint32 row, int n)
 {
-    if (n <= 0)
-        return;
-    StatLock lock(this);
     settleItems();
     PTC_STAT *item = m_item[pid];
     if (!item || !item->subList || item->subList->isEmpty())

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace pa::modules::lin {
 
 constexpr qint32 LINProtocolId = 110;
@@ -109,18 +111,40 @@ public:
     ~cLINStat() override;
     void ResetTree() override;
     // A frame with protected identifier pid begins (statistics row `row`).
+    // A step called directly counts the notes made before it first.
     void AddPid(quint8 pid, qint32 row);
     // A character after the protected identifier of a frame with pid.
     void CountChar(quint8 pid, qint32 row) { CountChars(pid, row, 1); }
     // n such characters of one frame.
     void CountChars(quint8 pid, qint32 row, int n);
+    // The same steps as a decoder keeps them for a while, then hands them
+    // over as notes (NoteSteps): counted into the working tree, in order,
+    // when the tree is read and when the notes' room is full.
+    struct Step {
+        qint32 row;
+        qint32 chars;   // the characters counted (0: a frame begins)
+        quint32 pid;    // below bit 8; the tree's generation above it in a note
+    };
+    static Step PidStep(quint8 pid, qint32 row) { return Step{row, 0, pid}; }
+    static Step CharsStep(quint8 pid, qint32 row, int n) { return Step{row, n, pid}; }
+    void NoteSteps(const Step *steps, int n);
+
+protected:
+    void Settle() override { countNotes(); }
 
 private:
+    static constexpr int NoteRoom = 16384;
+    // Counts the notes into the working tree (the mutex held).
+    void countNotes();
+    void addPid(quint8 pid, qint32 row);
+    void countChars(quint8 pid, qint32 row, int n);
     // Points the items at the working tree (rebuilt when the page emptied it).
     void settleItems();
     PTC_STAT *m_item[256] = {};
     int m_pidCount = 0;
     quint32 m_itemGeneration = 0;
+    std::unique_ptr<Step[]> m_notes;
+    int m_noteCount = 0;
 };
 
 // The fields of a LIN frame row: its protected identifier and data bytes;
@@ -180,6 +204,37 @@ private:
     quint8 m_bytes[LINFrameCapacity + 1];
     quint8 m_notes[2 * LINNoteLimit];
     int m_noteCount = 0;
+    // The statistics steps kept (handed over at a block's end or when
+    // kStepsHeld are kept), the characters of the last frame not yet a step.
+    static constexpr int kStepsHeld = 256;
+    cLINStat::Step m_steps[kStepsHeld];
+    int m_stepCount = 0;
+    cLINStat::Step m_chars{0, 0, 0};
+    void noteStep(const cLINStat::Step &step)
+    {
+        if (m_stepCount == kStepsHeld)
+            handSteps();
+        m_steps[m_stepCount++] = step;
+    }
+    void notePid(quint8 pid, qint32 row)
+    {
+        noteChars();
+        noteStep(cLINStat::PidStep(pid, row));
+    }
+    void addChars(quint8 pid, qint32 row, int n)
+    {
+        if (m_chars.chars > 0 && (m_chars.pid != pid || m_chars.row != row))
+            noteChars();
+        m_chars = cLINStat::CharsStep(pid, row, m_chars.chars + n);
+    }
+    void noteChars()
+    {
+        if (m_chars.chars > 0)
+            noteStep(m_chars);
+        m_chars.chars = 0;
+    }
+    // The steps kept (and the characters) to the statistics.
+    void handSteps();
 
 public:
     static constexpr PAEventField<cPALIN_FWData> kEventFields[] = {

@@ -146,6 +146,8 @@ void cPALIN_FWData::BeginDecode(int bytes, bool trace)
     m_closedAtBound = false;
     m_asciiLength = 0;
     m_noteCount = 0;
+    m_stepCount = 0;
+    m_chars.chars = 0;
 }
 
 void cPALIN_FWData::addNote(quint8 c, int code)
@@ -247,8 +249,7 @@ bool cPALIN_FWData::OnEvent()
             if (m_frameError == 2 || m_frameError == 4)
                 addNote(c, m_error);
             m_pid = c;
-            if (auto *st = m_ctx ? static_cast<cLINStat *>(m_ctx->stat) : nullptr)
-                st->AddPid(c, qint32(RowCount()));
+            notePid(c, qint32(RowCount()));
         } else if (m_count >= LINFrameCapacity) {
             closeAtBound();
         } else {
@@ -257,8 +258,7 @@ bool cPALIN_FWData::OnEvent()
             if (n > 1)
                 m_asciiLength = n - 1;
             m_count = n + 1;
-            if (auto *st = m_ctx ? static_cast<cLINStat *>(m_ctx->stat) : nullptr)
-                st->CountChar(quint8(m_pid), qint32(RowCount()));
+            addChars(quint8(m_pid), qint32(RowCount()), 1);
         }
     }
     if (m_frameEnd) {
@@ -283,7 +283,6 @@ void cPALIN_FWData::WalkBlockEvents()
     constexpr int levelShift = kEventFields[N - 1].msb - kEventFields[N - 1].width + 1;
     constexpr quint32 levelMask = quint32((quint64(1) << kEventFields[N - 1].width) - 1);
     const bool trace = m_trace && m_traceStore;
-    auto *st = m_ctx ? static_cast<cLINStat *>(m_ctx->stat) : nullptr;
     // OnEvent's bound of a frame: the last event plus 10,000 characters.
     const double window = 10000.0 * double(quint64(m_charTime));
     const auto dataChar = [this, window](quint32 e, qint64 time) {
@@ -309,10 +308,21 @@ void cPALIN_FWData::WalkBlockEvents()
         takeChar(w);
         i = TakeEventPairs<levelShift, levelMask>(i, std::numeric_limits<int>::max(), trace, last, dataChar,
                                                   takeChar);
-        if (st)
-            st->CountChars(quint8(m_pid), qint32(RowCount()), taken);
+        addChars(quint8(m_pid), qint32(RowCount()), taken);
         return last;
     });
+    // The statistics count what the blocks so far hold.
+    noteChars();
+    handSteps();
+}
+
+void cPALIN_FWData::handSteps()
+{
+    if (m_stepCount > 0) {
+        if (auto *st = m_ctx ? static_cast<cLINStat *>(m_ctx->stat) : nullptr)
+            st->NoteSteps(m_steps, m_stepCount);
+    }
+    m_stepCount = 0;
 }
 
 void cPALIN_FWData::FinishDecode()
@@ -324,6 +334,8 @@ void cPALIN_FWData::FinishDecode()
     // as they came, none of them taken for the checksum.
     emitFrame(CaptureStopped);
     m_count = 0;
+    noteChars();
+    handSteps();
     FlushTrace();
     m_started = false;
 }

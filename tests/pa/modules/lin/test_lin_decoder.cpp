@@ -256,6 +256,45 @@ TEST(LINStatistics, OneItemPerProtectedIdentifier)
     EXPECT_EQ(testsupport::statTreeShape(t), "PID: 00BA,PID: 0050");
 }
 
+// A tree read between the blocks of a capture counts every frame and
+// character of the blocks before it: it equals the tree of a capture of the
+// same words that stopped there.
+TEST(LINStatistics, ATreeReadBetweenBlocksCountsTheBlocksBeforeIt)
+{
+    sim::PaStreamConfig cfg;
+    cfg.seed = 3;
+    cfg.sampleRate = 50000000;
+    cfg.param.assign(516, 0);
+    cfg.param[0] = 1;
+    cfg.param[110] = 0x60;
+    const uint32_t spb = uint32_t(cfg.sampleRate / 19200);
+    for (int i = 0; i < 3; ++i)
+        cfg.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
+    std::vector<uint32_t> demo;
+    simpa::makeLinWordSource(cfg)->produce(10 * sim::kEpisodePs, demo);
+    const std::vector<quint32> w(demo.begin(), demo.end());
+    std::mt19937 rng(9);
+    for (int k = 0; k < 8; ++k) {
+        const size_t cut = 1 + rng() % (w.size() - 1);
+        SCOPED_TRACE(cut);
+        LINFixture running, stopped;
+        for (LINFixture *f : {&running, &stopped}) {
+            f->param()->SetSampleRate(cfg.sampleRate);
+            f->param()->SetField(F::Baud, 19200);
+        }
+        for (size_t at = 0; at < cut;) {
+            const size_t b = std::min<size_t>(cut - at, 1 + rng() % 300);
+            PAFeed(&running.ctx, w.data() + at, qint32(b * 4), at == 0 ? 3 : 2);
+            at += b;
+        }
+        PAFeed(&stopped.ctx, w.data(), qint32(cut * 4), 3);
+        PAFeed(&stopped.ctx, nullptr, 0, 0);
+        const PTC_STAT_LIST &stoppedTree = stopped.tree();
+        ASSERT_GT(stoppedTree.size(), 1);
+        testsupport::ExpectSameStatTrees(running.tree(), stoppedTree);
+    }
+}
+
 TEST(LINFilter, IdentifierProtectedIdentifierAndDataConditions)
 {
     struct Case {
