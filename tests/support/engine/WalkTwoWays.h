@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace testsupport {
@@ -234,6 +235,44 @@ void ExpectSameCaptureInAnyBlocks(qint32 protocolId, const std::vector<quint32> 
         t.run(words, blocks);
         ASSERT_GT(t.fastRows.Count(), minRows);
         ASSERT_NO_FATAL_FAILURE(ExpectSameCapture(t));
+    }
+}
+
+// A statistics tree read between the blocks of a capture counts all that the
+// blocks before it hold: for `cuts` random places, the tree after blocks of
+// 1 .. 300 words up to that place equals the tree of a capture of the same
+// words that stopped there (`setUp` applied to both captures' settings).
+inline void ExpectTreeBetweenBlocksAsAStoppedCapture(qint32 protocolId, const std::vector<quint32> &words,
+                                                     std::mt19937 &rng, int cuts, quint64 sampleRate,
+                                                     const std::function<void(cProtocolParam &)> &setUp = {})
+{
+    for (int k = 0; k < cuts; ++k) {
+        const size_t cut = 1 + rng() % (words.size() - 1);
+        SCOPED_TRACE(cut);
+        PAModuleCtx running, stopped;
+        QMutex runningLock, stoppedLock;
+        PARowStore runningRows, stoppedRows;
+        for (auto [c, lock, rows] : {std::make_tuple(&running, &runningLock, &runningRows),
+                                     std::make_tuple(&stopped, &stoppedLock, &stoppedRows)}) {
+            ASSERT_EQ(SelectProtocol(c, protocolId), 1);
+            c->param->SetSampleRate(sampleRate);
+            if (setUp)
+                setUp(*c->param);
+            c->decoder->AttachStores(lock, nullptr, rows, nullptr);
+            PASetSinks(c, rows, nullptr, 0, nullptr);
+        }
+        for (size_t at = 0; at < cut;) {
+            const size_t b = std::min<size_t>(cut - at, 1 + rng() % 300);
+            PAFeed(&running, words.data() + at, qint32(b * 4), at == 0 ? 3 : 2);
+            at += b;
+        }
+        PAFeed(&stopped, words.data(), qint32(cut * 4), 3);
+        PAFeed(&stopped, nullptr, 0, 0);
+        const PTC_STAT_LIST *r = PAStatistics(&running, 0), *s = PAStatistics(&stopped, 0);
+        ASSERT_TRUE(r && s);
+        ExpectSameStatTrees(*r, *s);
+        CloseModule(&running);
+        CloseModule(&stopped);
     }
 }
 

@@ -272,27 +272,10 @@ TEST(LINStatistics, ATreeReadBetweenBlocksCountsTheBlocksBeforeIt)
         cfg.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
     std::vector<uint32_t> demo;
     simpa::makeLinWordSource(cfg)->produce(10 * sim::kEpisodePs, demo);
-    const std::vector<quint32> w(demo.begin(), demo.end());
     std::mt19937 rng(9);
-    for (int k = 0; k < 8; ++k) {
-        const size_t cut = 1 + rng() % (w.size() - 1);
-        SCOPED_TRACE(cut);
-        LINFixture running, stopped;
-        for (LINFixture *f : {&running, &stopped}) {
-            f->param()->SetSampleRate(cfg.sampleRate);
-            f->param()->SetField(F::Baud, 19200);
-        }
-        for (size_t at = 0; at < cut;) {
-            const size_t b = std::min<size_t>(cut - at, 1 + rng() % 300);
-            PAFeed(&running.ctx, w.data() + at, qint32(b * 4), at == 0 ? 3 : 2);
-            at += b;
-        }
-        PAFeed(&stopped.ctx, w.data(), qint32(cut * 4), 3);
-        PAFeed(&stopped.ctx, nullptr, 0, 0);
-        const PTC_STAT_LIST &stoppedTree = stopped.tree();
-        ASSERT_GT(stoppedTree.size(), 1);
-        testsupport::ExpectSameStatTrees(running.tree(), stoppedTree);
-    }
+    testsupport::ExpectTreeBetweenBlocksAsAStoppedCapture(
+        LINProtocolId, std::vector<quint32>(demo.begin(), demo.end()), rng, 8, cfg.sampleRate,
+        [](cProtocolParam &p) { static_cast<cLINParam &>(p).SetField(F::Baud, 19200); });
 }
 
 TEST(LINFilter, IdentifierProtectedIdentifierAndDataConditions)
