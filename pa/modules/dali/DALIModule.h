@@ -103,10 +103,29 @@ public:
     explicit cDALIStat(PAModuleCtx *ctx);
     ~cDALIStat() override;
     void ResetTree() override;
-    // Counts one occurrence of `value` under the top item of `kind` for `row`.
+    // Counts one occurrence of `value` under the top item of `kind` for `row`
+    // (the notes made before it first).
     void CountValue(qint32 value, int kind, qint32 row);
+    // The same steps as a decoder keeps them for a while, then hands them
+    // over as notes (NoteSteps): counted into the working tree, in order,
+    // when the tree is read and when the notes' room is full.
+    struct Step {
+        qint32 row;
+        qint32 value;
+        quint32 kind;   // below bit 8; the tree's generation above it in a note
+    };
+    void NoteSteps(const Step *steps, int n);
+
+protected:
+    void Settle() override { countNotes(); }
 
 private:
+    static constexpr int NoteRoom = 16384;
+    // Counts the notes into the working tree (the mutex held).
+    void countNotes();
+    void countValue(qint32 value, int kind, qint32 row);
+    std::unique_ptr<Step[]> m_notes;
+    int m_noteCount = 0;
     // Where a kind's item of a value lies in the kind's sub-list, for the
     // tree of generation m_indexGeneration: the place + 1 of each value
     // below IndexedValues of the kinds but the error kind (0: not there
@@ -151,7 +170,11 @@ public:
 
     void BeginDecode(int bytes, bool trace);
     // A frame still open at the end produces no row; the trace gets its last sample.
-    void FinishDecode() { RunEventCallback(); }
+    void FinishDecode()
+    {
+        RunEventCallback();
+        handSteps();
+    }
     bool CaptureStarted() const { return m_started; }
     void WalkBlockEvents();
 
@@ -160,6 +183,18 @@ private:
     // whether either frame end came with it.
     void step(bool hasByte, quint8 byte, int error, bool end);
     void frameEnd(qint64 now);
+    // The statistics steps kept, handed over at a block's end or when
+    // kStepsHeld are kept.
+    static constexpr int kStepsHeld = 256;
+    cDALIStat::Step m_steps[kStepsHeld];
+    int m_stepCount = 0;
+    void countValue(qint32 value, int kind, qint32 row)
+    {
+        if (m_stepCount == kStepsHeld)
+            handSteps();
+        m_steps[m_stepCount++] = cDALIStat::Step{row, value, quint32(kind)};
+    }
+    void handSteps();
 
     qint32 m_endA = 0, m_endB = 0, m_byte = 0, m_hasByte = 0, m_error = 0;
     int m_count = 0;

@@ -3,6 +3,9 @@
 #include "pa/modules/common/ProtocolHelpers.h"
 #include "pa/modules/dali/DaliTables.h"
 
+#include <iterator>
+#include <limits>
+
 namespace pa::modules::dali {
 
 namespace {
@@ -287,6 +290,7 @@ void cPADALI_FWData::BeginDecode(int bytes, bool trace)
     m_bytes[0] = m_bytes[1] = m_bytes[2] = 0;
     m_errors = 0;
     m_lastEnd = 0;
+    m_stepCount = 0;
     const quint32 rate = m_ctx && m_ctx->param ? m_ctx->param->GetBitRate() : 0;
     const qint64 tenBits = rate ? (1000000000000ll / qint64(rate)) * 10 : 0;
     m_overdue = 102.0 * double(tenBits);
@@ -320,7 +324,6 @@ void cPADALI_FWData::frameEnd(qint64 now)
     const int n = m_count;
     if (n >= 1 && n <= 3 && m_firstTime != m_lastRowTime) {
         m_lastRowTime = m_firstTime;
-        auto *stat = m_ctx ? static_cast<cDALIStat *>(m_ctx->stat) : nullptr;
         const qint32 rowIndex = qint32(RowCount());
         const int f = m_bytes[0], s = m_bytes[1];
         quint8 flag = 15;
@@ -345,8 +348,7 @@ void cPADALI_FWData::frameEnd(qint64 now)
                 else if (c == DaliClass::Special)
                     counted = DaliSpecialCommandOfAddress(f).code;
                 if (counted >= 0) {
-                    if (stat)
-                        stat->CountValue(counted, int(c), rowIndex);
+                    countValue(counted, int(c), rowIndex);
                     m_lastCommand = counted;
                 }
             } else {
@@ -355,15 +357,13 @@ void cPADALI_FWData::frameEnd(qint64 now)
         }
         if (m_errors) {
             flag = 6;
-            if (stat) {
-                qint32 key = 0;
-                for (int i = 0; i < n; ++i)
-                    key = (key << 8) | m_bytes[i];
-                stat->CountValue(key, cDALIStat::Error, rowIndex);
-            }
+            qint32 key = 0;
+            for (int i = 0; i < n; ++i)
+                key = (key << 8) | m_bytes[i];
+            countValue(key, cDALIStat::Error, rowIndex);
         }
-        if (n == 1 && stat)
-            stat->CountValue(f, cDALIStat::Response, rowIndex);
+        if (n == 1)
+            countValue(f, cDALIStat::Response, rowIndex);
         AddCompactRow(&kCompactRow, packRow(n, m_bytes, m_errors, command), m_firstTime, flag);
     }
     m_count = 0;
@@ -376,11 +376,35 @@ void cPADALI_FWData::WalkBlockEvents()
 {
     // Every event is taken by the walk, its fields read off the word: the
     // byte (bits 0..7), the two frame ends (8, 9), whether a byte came (10)
-    // and its error code (11, 12).
-    WalkEvents<cPADALI_FWData, kEventFields>(*this, [this](quint32 w) {
-        step((w >> 10) & 1, quint8(w), int((w >> 11) & 3), (w & (3u << 8)) != 0);
+    // and its error code (11, 12). An event takes the (time word, event
+    // word) pairs after it.
+    constexpr size_t N = std::size(kEventFields);
+    constexpr int levelShift = kEventFields[N - 1].msb - kEventFields[N - 1].width + 1;
+    constexpr quint32 levelMask = quint32((quint64(1) << kEventFields[N - 1].width) - 1);
+    const bool trace = m_trace && m_traceStore;
+    const auto take = [this](quint32 e) {
+        step((e >> 10) & 1, quint8(e), int((e >> 11) & 3), (e & (3u << 8)) != 0);
         return true;
+    };
+    WalkEvents<cPADALI_FWData, kEventFields>(*this, [&](quint32 w, qint64 &i) -> quint32 {
+        take(w);
+        quint32 last = w;
+        i = TakeEventPairs<levelShift, levelMask>(
+            i, std::numeric_limits<int>::max(), trace, last,
+            [](quint32 e, qint64) { return (e & 0xC0000000u) == 0x80000000u; }, take);
+        return last;
     });
+    // The statistics count what the blocks so far hold.
+    handSteps();
+}
+
+void cPADALI_FWData::handSteps()
+{
+    if (m_stepCount > 0) {
+        if (auto *stat = m_ctx ? static_cast<cDALIStat *>(m_ctx->stat) : nullptr)
+            stat->NoteSteps(m_steps, m_stepCount);
+    }
+    m_stepCount = 0;
 }
 
 } // namespace pa::modules::dali

@@ -445,6 +445,20 @@ TEST(DALIDemonstration, BlockWalkAgreesWithTheWordByWordWalker)
     testsupport::ExpectSameCaptureInAnyBlocks<cPADALI_FWData>(DALIProtocolId, w, rng, 200);
 }
 
+// A tree read between the blocks of a capture counts every frame of the
+// blocks before it: it equals the tree of a capture that stopped there.
+TEST(DALIDemonstration, ATreeReadBetweenBlocksCountsTheBlocksBeforeIt)
+{
+    sim::PaStreamConfig config;
+    config.seed = 7;
+    config.sampleRate = 50000000;
+    std::vector<uint32_t> demo;
+    makeDaliWordSource(config)->produce(kDaliFirstFramePs + 20 * kDaliCyclePs, demo);
+    std::mt19937 rng(17);
+    testsupport::ExpectTreeBetweenBlocksAsAStoppedCapture(
+        DALIProtocolId, std::vector<quint32>(demo.begin(), demo.end()), rng, 8, config.sampleRate);
+}
+
 TEST(DALIDemonstration, RowsEqualTheGeneratorsFrames)
 {
     // The word source at 1 MHz for seed 7 over the first cycle and a half:
