@@ -197,9 +197,11 @@ void LoadMctpAddressFile(quint8 listed[256], quint8 endpoints[128])
     ParseMctpAddressText(text, listed, endpoints);
 }
 
-bool WriteMctpAddressFile(const cMCTPParam &param)
+bool WriteMctpAddressFile(const cMCTPParam &param, QByteArray *held)
 {
     const QByteArray text = BuildMctpAddressText(param);
+    if (held)
+        *held = text;
     QFile old(dataFile(MctpAddressFileName));
     if (old.open(QIODevice::ReadOnly)) {
         QByteArray was = old.read(text.size() * 2 + 16);
@@ -226,10 +228,12 @@ void ApplyMctpAddressClasses(PAModuleCtx *ctx)
     if (!param || !decoder)
         return;
     quint8 listed[256], endpoints[128], classes[128];
-    if (WriteMctpAddressFile(*param))
-        LoadMctpAddressFile(listed, endpoints);
-    else   // the decoder goes on with the settings it has
-        ParseMctpAddressText(BuildMctpAddressText(*param), listed, endpoints);
+    // The file holds the text once it is written or found the same: that
+    // text is what reading it back would give. When it cannot be written the
+    // decoder goes on with the settings it has, the same text.
+    QByteArray text;
+    WriteMctpAddressFile(*param, &text);
+    ParseMctpAddressText(text, listed, endpoints);
     MctpConfiguredClasses(*param, classes);
     decoder->InstallAddressTables(listed, endpoints, classes);
 }

@@ -34,10 +34,11 @@ void ParseMctpAddressText(const QByteArray &text, quint8 listed[256], quint8 end
 // The same from the data folder's file; a missing file leaves the tables empty.
 void LoadMctpAddressFile(quint8 listed[256], quint8 endpoints[128]);
 // Writes the file unless it holds the same text already. False when the
-// file could not be written (the failure is in the system log).
-bool WriteMctpAddressFile(const cMCTPParam &param);
-// Writes the file, then the decoder's tables from it (from the settings'
-// text when the file could not be written).
+// file could not be written (the failure is in the system log). The text
+// built goes to `held` (when given).
+bool WriteMctpAddressFile(const cMCTPParam &param, QByteArray *held = nullptr);
+// Writes the file, then the decoder's tables from the text it holds (the
+// settings' text also when the file could not be written).
 void ApplyMctpAddressClasses(PAModuleCtx *ctx);
 // The configured transport class of each address.
 void MctpConfiguredClasses(const cMCTPParam &param, quint8 classes[128]);
