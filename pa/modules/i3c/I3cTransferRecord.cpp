@@ -17,7 +17,9 @@ void WriteI3cTransferRecord(const I3cFrameBuffer &f, I3cRecordSymbols symbols, q
 {
     const int n = f.valueCount;
     const int m = qMax(f.preambleCount, f.tCount);
-    std::memset(o, 0, size_t(I3cTransferRecordSize(f)));
+    // Only the symbols of word parts may fall short of the values.
+    if (symbols != I3cRecordSymbols::OfValue)
+        std::memset(o + 11 + n, 0, size_t(n));
     o[0] = 3;
     o[1] = quint8(n);
     o[2] = quint8(f.preambleCount);
@@ -45,12 +47,19 @@ void WriteI3cTransferRecord(const I3cFrameBuffer &f, I3cRecordSymbols symbols, q
         }
     }
     // Every value brings at most one preamble and one T bit, so m <= n.
-    for (int k = 0; k < m && k < n; ++k) {
-        const int pre = k < f.preambleCount ? f.preamble[k] : 0;
-        const int par = k < f.parityCount ? f.parity[k] : 0;
-        const int t = k < f.tCount ? f.tbits[k] : 0;
-        bits[k] = quint8((pre << 2) | (par << 1) | t);
+    const int written = qMin(m, n);
+    if (f.preambleCount == 0 && f.parityCount == 0) {   // SDR: the T bits alone
+        std::memcpy(bits, f.tbits, size_t(written));
+    } else {
+        for (int k = 0; k < written; ++k) {
+            const int pre = k < f.preambleCount ? f.preamble[k] : 0;
+            const int par = k < f.parityCount ? f.parity[k] : 0;
+            const int t = k < f.tCount ? f.tbits[k] : 0;
+            bits[k] = quint8((pre << 2) | (par << 1) | t);
+        }
     }
+    if (m > written)
+        std::memset(bits + written, 0, size_t(m - written));
 }
 
 } // namespace pa::modules::i3c

@@ -1,5 +1,7 @@
 #include "pa/modules/mctp/MctpCore.h"
 
+#include "pa/framework/ProtocolBases.h"
+
 #include "pa/modules/i3c/I3cTables.h"
 #include "pa/modules/i3c/I3cTransferRecord.h"
 
@@ -68,18 +70,12 @@ bool DecodeEntdaaRound(const I3cFrameBuffer &f, quint8 out[9])
 {
     if (f.valueCount != 9)
         return false;
-    std::memset(out, 0, 9);
-    int bit = 0;
-    auto put = [&](int v) {
-        if (v)
-            out[bit / 8] |= quint8(0x80 >> (bit % 8));
-        ++bit;
-    };
-    for (int k = 1; k <= 8; ++k) {
-        for (int b = 7; b >= 0; --b)
-            put((f.values[k] >> b) & 1);
-        put(k < f.tCount ? f.tbits[k] & 1 : 0);
-    }
+    // The 72 bits in one register, the first one highest.
+    unsigned __int128 bits = 0;
+    for (int k = 1; k <= 8; ++k)
+        bits = bits << 9 | unsigned((f.values[k] & 0xFF) << 1) | unsigned(k < f.tCount ? f.tbits[k] & 1 : 0);
+    for (int j = 0; j < 9; ++j)
+        out[j] = quint8(bits >> (64 - 8 * j));
     return true;
 }
 
@@ -95,6 +91,14 @@ cPAMctpI3cCore_FWData::~cPAMctpI3cCore_FWData() = default;
 
 void cPAMctpI3cCore_FWData::WalkBlockEvents()
 {
+    // The address tables, and the packet statistics after them (in the
+    // order the segment's decoding takes both), are held for the whole
+    // block: the settings replace the tables after it.
+    QMutexLocker tables(&m_tableLock);
+    m_tablesHeld = true;
+    cProtocolStat *const stat = m_ctx ? m_ctx->stat : nullptr;
+    if (stat)
+        stat->BeginBatch();
     // A data byte alone of a transfer past its address is added in the
     // walk; its event flag marks the transfer.
     // So are the (time word, plain data byte) pairs after it.
@@ -119,6 +123,9 @@ void cPAMctpI3cCore_FWData::WalkBlockEvents()
                 });
         return last;
     });
+    if (stat)
+        stat->EndBatch();
+    m_tablesHeld = false;
 }
 
 EntdaaDevice cPAMctpI3cCore_FWData::DeviceEntry(int address) const
@@ -260,7 +267,7 @@ bool cPAMctpI3cCore_FWData::OnEvent()
             } else {
                 bool listed;
                 {
-                    QMutexLocker lock(&m_tableLock);
+                    QMutexLocker lock(m_tablesHeld ? nullptr : &m_tableLock);
                     listed = m_addressTable[b >> 1] != 0;
                 }
                 AddSymbol(I3cSymAddress, listed ? I3cI2cStatic : I3cPrivate);

@@ -93,6 +93,8 @@ protected:
     // m_tableLock while the capture reads it.
     quint8 m_addressTable[256];
     mutable QMutex m_tableLock;
+    // The block walk holds m_tableLock (the capture thread's steps take it no further).
+    bool m_tablesHeld = false;
 
     qint32 m_evAck = 0, m_evStop = 0, m_evRestart = 0, m_evStart = 0, m_evByteDone = 0, m_evData = 0, m_evType = 0;
 

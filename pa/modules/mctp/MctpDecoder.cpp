@@ -385,7 +385,7 @@ void cPAMCTP_FWData::EmitFrame()
     }
     {
         // The tables are replaced by the settings (GUI thread) under this lock.
-        QMutexLocker lock(&m_tableLock);
+        QMutexLocker lock(m_tablesHeld ? nullptr : &m_tableLock);
         decodeSegment();
     }
     m_row.ClearColumns();
