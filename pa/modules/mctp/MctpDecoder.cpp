@@ -403,10 +403,7 @@ void cPAMCTP_FWData::decodeSegment()
     quint64 word = mode == 2 ? SmbusMode : 0;
 
     // 1. Entry.
-    bool stopped = false;
-    for (int s = 0; s < f.symbolCount; ++s)
-        if (f.symbols[s] == I3cSymStop)
-            stopped = true;
+    const bool stopped = f.symbolCount > 0 && std::memchr(f.symbols, I3cSymStop, size_t(f.symbolCount));
     if (f.kind == I3cWaitCcc)
         f.kind = I3cBroadcast;
     const int n = f.valueCount;
