@@ -142,6 +142,58 @@ void cPAI3C_FWData::addSymbol(int code, int kind)
     m_frame.AddSymbol(code, kind, m_runningTime, m_dataByte, m_tbit, m_fwError);
 }
 
+// A frame too short for a row is dropped here, without the row builder's
+// call; a plain one goes the short way.
+inline void cPAI3C_FWData::emitPacket(bool bySr)
+{
+    I3cFrameBuffer &f = m_frame;
+    const int n = f.symbolCount;
+    if (!(n > 2 || (n == 2 && (f.kind == I3cWaitCcc || f.symbols[1] == I3cSymAddress))))
+        f.Init();
+    else if (bySr || !m_shortPlainRows || !emitPlainRow())
+        emitRows(bySr);
+}
+
+bool cPAI3C_FWData::emitPlainRow()
+{
+    // START, the address, data and STOP of a private or legacy I2C frame
+    // without a CCC, an error or a cut: the row emitRows would build, with
+    // the plain short raw-data cell in the row.
+    I3cFrameBuffer &f = m_frame;
+    const int n = f.symbolCount, nv = f.valueCount;
+    if (f.restartCount != 0 || f.cccCode != -1 || (f.kind != I3cPrivate && f.kind != I3cI2cStatic) ||
+        f.symbolMode != I3cModeSdr || f.distinctErrors || f.errorTotal || f.Cut() || f.preambleCount ||
+        f.parityCount || nv != n - 2 || f.tCount != nv || nv >= 128 || f.symbols[0] != I3cSymStart ||
+        f.symbols[1] != I3cSymAddress || f.symbols[n - 1] != I3cSymStop || f.valueSym[0] != 1)
+        return false;
+    for (int s = 2; s < n - 1; ++s)
+        if (f.symbols[s] != I3cSymData)
+            return false;
+    const int packed = (nv + 7) / 8, size = 2 + nv + packed;
+    m_rowTime = f.times[0];
+    m_rowFlag = flagOfKind(f.kind);
+    quint64 w = HasRaw | HasType | quint64(f.kind & KindMask) | (1ull << StartShift) | HasAddress | HasRW |
+                (quint64(f.values[0] & 0xFF) << AddressShift) | HasAck | (f.tbits[0] ? AckBit : 0) | End |
+                (1ull << HeaderShift) | ShortRaw | PlainShort;
+    PAReportRecord &row = BeginRow();
+    row.time = m_rowTime;
+    row.flags = m_rowFlag;
+    quint8 *o = row.cells.SetCompact(&I3cCompactLayout(), w, quint32(size));
+    o[0] = quint8(nv);
+    o[1] = quint8(f.kind);
+    for (int j = 0; j < nv; ++j)
+        o[2 + j] = quint8(f.values[j]);
+    for (int at = 0, j = 0; at < packed; ++at) {
+        unsigned bits = 0;
+        for (int k = 0; k < 8 && j < nv; ++k, ++j)
+            bits |= unsigned(f.tbits[j] & 1) << k;
+        o[2 + nv + at] = quint8(bits);
+    }
+    EndRow(row);
+    f.Init();
+    return true;
+}
+
 bool cPAI3C_FWData::OnEvent()
 {
     I3cFrameBuffer &f = m_frame;
@@ -233,14 +285,10 @@ bool cPAI3C_FWData::OnEvent()
     return true;
 }
 
-void cPAI3C_FWData::emitPacket(bool bySr)
+void cPAI3C_FWData::emitRows(bool bySr)
 {
     I3cFrameBuffer &f = m_frame;
     const int n = f.symbolCount;
-    if (!(n > 2 || (n == 2 && (f.kind == I3cWaitCcc || f.symbols[1] == I3cSymAddress)))) {
-        f.Init();
-        return;
-    }
     int first = 0, last = n;
     if (f.symbols[0] == I3cSymHdrRestart) {
         PAReportRecord &r = BeginRow();

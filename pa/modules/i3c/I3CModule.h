@@ -164,9 +164,18 @@ public:
     // (the capture thread writes the table while the GUI thread reads it).
     I3cDaaEntry DaaEntry(int address) const;
     const common::i3c::I3cFrameBuffer &Frame() const { return m_frame; }
+    // A plain frame ended by STOP takes a short way to its row (the same
+    // row); off, every row is built the general way (for the tests that
+    // compare both ways).
+    void SetShortPlainRows(bool on) { m_shortPlainRows = on; }
 
 private:
     void emitPacket(bool bySr);
+    // The rows of a frame worth them (emitPacket's work).
+    void emitRows(bool bySr);
+    // The row of a plain frame ended by STOP, as emitRows builds it; false
+    // (nothing done) for any other frame.
+    bool emitPlainRow();
     void addSymbol(int code, int kind);
     cI3CStat *stat() const;
 
@@ -180,6 +189,7 @@ private:
     qint64 m_rowTime = 0;
     quint8 m_rowFlag = 0;
     bool m_started = false;
+    bool m_shortPlainRows = true;
 
     qint32 m_tbit = 0, m_stop = 0, m_sr = 0, m_start = 0, m_byte = 0, m_dataByte = 0, m_fwError = 0;
 

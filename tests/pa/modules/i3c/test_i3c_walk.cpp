@@ -40,9 +40,23 @@ std::vector<quint32> traffic(std::mt19937 &rng)
 
 } // namespace
 
+// The word-by-word side builds every row the general way, so the short
+// way of plain frames is checked against it too.
 TEST(I3CWalk, BlockWalkAgreesWithTheWordByWordWalker)
 {
     std::mt19937 rng(8);
     const std::vector<quint32> words = traffic(rng);
-    testsupport::ExpectSameCaptureInAnyBlocks<cPAI3C_FWData>(I3CProtocolId, words, rng, 1000);
+    for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(words.size(), {}, 0),
+                                              testsupport::WalkBlocks(words.size(), {}, 1),
+                                              testsupport::RandomBlocks(words.size(), rng)}) {
+        testsupport::WalkTwoWays<cPAI3C_FWData> t(I3CProtocolId);
+        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+            c->param->Blob()[PAParam::TraceFlag] = 1;
+            c->param->SetSampleRate(50000000);
+        }
+        static_cast<cPAI3C_FWData *>(t.plain.decoder)->SetShortPlainRows(false);
+        t.run(words, blocks);
+        ASSERT_GT(t.fastRows.Count(), 1000);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+    }
 }
