@@ -387,7 +387,10 @@ private:
     UartTunnel &uart(int u, int lane) { return m_uarts[u * 2 + lane]; }
 
     cLTPIParam *param() const;
-    cLTPIStat *stat(int table) const;
+    cLTPIStat *stat(int table) const
+    {
+        return Context() ? static_cast<cLTPIStat *>(table ? Context()->stat2 : Context()->stat) : nullptr;
+    }
     int setting(int offset) const;
 
     bool m_started = false;

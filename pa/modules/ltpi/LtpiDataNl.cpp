@@ -325,7 +325,11 @@ void LtpiNlGpioTracker::reportChange(int lane, quint64 t, int fc, int reason, st
 {
     Lane &l = m_lanes[lane];
     const int S = sliceCount(l);
-    if (std::memcmp(l.slices, l.reference, size_t(S) * sizeof(quint16)) == 0)
+    // (A vector is a slice or a few: compared slice by slice.)
+    int same = 0;
+    while (same < S && l.slices[same] == l.reference[same])
+        ++same;
+    if (same == S)
         return;
     LtpiNlRecord r;
     r.kind = 1;
@@ -357,7 +361,7 @@ void LtpiNlGpioTracker::onDefaultIo(int lane, int N, quint8 fc, quint8 b5, quint
         l.width = N;
     }
     const int S = sliceCount(l);
-    const int s = fc % S;
+    const int s = S == 1 ? 0 : fc % S;
     quint16 v = quint16(b5 | (b6 << 8));
     if (s == S - 1 && N % 16)
         v &= quint16((1u << (N - 16 * (S - 1))) - 1);

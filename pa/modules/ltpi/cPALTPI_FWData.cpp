@@ -44,12 +44,6 @@ cLTPIParam *cPALTPI_FWData::param() const
     return (Context() && Context()->param) ? static_cast<cLTPIParam *>(Context()->param) : nullptr;
 }
 
-cLTPIStat *cPALTPI_FWData::stat(int table) const
-{
-    if (!Context())
-        return nullptr;
-    return static_cast<cLTPIStat *>(table ? Context()->stat2 : Context()->stat);
-}
 
 int cPALTPI_FWData::setting(int offset) const
 {
@@ -213,6 +207,20 @@ void cPALTPI_FWData::WalkBlock()
             lastTaken = w;
             const quint64 t = quint64(now);
             const quint8 byte1 = quint8(w >> 16), byte0 = quint8(w);
+            // Mostly both lanes' bytes are inside their frames: neither
+            // completes one, so their order does not matter.
+            Lane &l1 = m_lanes[1], &l0 = m_lanes[0];
+            const unsigned c1 = unsigned(l1.count) - 1u, c0 = unsigned(l0.count) - 1u;
+            if ((w & 0x01008100u) == 0x8000u && c1 < 14u && c0 < 14u && t - l1.lastTime <= l1.gapLimit &&
+                t - l0.lastTime <= l0.gapLimit) {
+                l1.frame[c1 + 1] = byte1;
+                l1.count = int(c1 + 2);
+                l1.lastTime = t;
+                l0.frame[c0 + 1] = byte0;
+                l0.count = int(c0 + 2);
+                l0.lastTime = t;
+                continue;
+            }
             if ((w & 0x01000000u) || !takeInside(m_lanes[1], byte1, t)) {
                 sync();
                 assemble(1, byte1, isComma((w >> 24) & 1, byte1), false, false, t);
