@@ -159,25 +159,10 @@ bool PANeedle::FoundIn(const char *hay, int n, bool upperHay) const
         }
         return false;
     }
-    const char first = needle[0];
-    for (int at = 0; at + m <= n; ++at) {
-        char c = hay[at];
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
-        if (c != first)
-            continue;
-        int j = 1;
-        for (; j < m; ++j) {
-            char h = hay[at + j];
-            if (h >= 'a' && h <= 'z')
-                h = char(h - 32);
-            if (h != needle[j])
-                break;
-        }
-        if (j == m)
-            return true;
-    }
-    return false;
+    return foundWhere(n, [hay](int i) {
+        const char c = hay[i];
+        return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+    });
 }
 
 bool PANeedle::FoundInFixedText(int code, QString (*textOf)(int)) const

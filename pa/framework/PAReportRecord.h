@@ -58,20 +58,7 @@ struct PANeedle {
         const int m = upper.size();
         if (!ascii || m > n)
             return false;
-        if (m == 0)
-            return true;
-        const char *needle = upper.constData();
-        const char first = needle[0];
-        for (int at = 0; at + m <= n; ++at) {
-            if (upperChars[bytes[at]] != first)
-                continue;
-            int j = 1;
-            while (j < m && upperChars[bytes[at + j]] == needle[j])
-                ++j;
-            if (j == m)
-                return true;
-        }
-        return false;
+        return foundWhere(n, [bytes, upperChars](int i) { return upperChars[bytes[i]]; });
     }
     // Whether the text numbered `code` (0 .. 63, a module's fixed texts)
     // contains the needle, ignoring case: judged once per code and needle.
@@ -82,6 +69,26 @@ struct PANeedle {
     bool FoundInMarkedDump(const quint8 *bytes, const quint8 *marks, int n) const;
 
 private:
+    // Whether the n characters charAt(0 .. n - 1) (upper-case) contain the
+    // upper-case needle (no longer than n).
+    template <typename CharAt>
+    bool foundWhere(int n, CharAt charAt) const
+    {
+        const int m = upper.size();
+        if (m == 0)
+            return true;
+        const char *needle = upper.constData();
+        for (int at = 0; at + m <= n; ++at) {
+            if (charAt(at) != needle[0])
+                continue;
+            int j = 1;
+            while (j < m && charAt(at + j) == needle[j])
+                ++j;
+            if (j == m)
+                return true;
+        }
+        return false;
+    }
     // The needle's byte constraints in a marked dump, one list for each place
     // of the dump's grammar its first character may stand at (built once).
     struct DumpByte {

@@ -68,3 +68,38 @@ TEST(Needle, MarkedDumpsOfRandomBytesAgreeWithTheirTexts)
 }
 
 } // namespace
+
+TEST(Needle, TextsAndMappedBytesAgreeWithAPlainSearchIgnoringCase)
+{
+    // Short texts of a few letters in both cases, digits and signs; needles
+    // cut from them (in either case) or made up; the mapped bytes upper-case
+    // and show bytes outside the printable range as '.'.
+    char upper[256];
+    for (int b = 0; b < 256; ++b)
+        upper[b] = (b >= 'a' && b <= 'z') ? char(b - 32) : (b >= 32 && b <= 126) ? char(b) : '.';
+    std::mt19937 rng(7);
+    const char alphabet[] = "aAbB01.* ";
+    for (int round = 0; round < 3000; ++round) {
+        const int n = int(rng() % 12);
+        std::vector<quint8> bytes(static_cast<size_t>(n));
+        QByteArray text;
+        for (quint8 &b : bytes) {
+            b = rng() % 8 == 0 ? quint8(rng() % 256) : quint8(alphabet[rng() % (sizeof alphabet - 1)]);
+            text += b >= 32 && b <= 126 ? char(b) : '.';
+        }
+        QString needle;
+        if (n > 0 && rng() % 2) {
+            needle = QString::fromLatin1(text.mid(int(rng() % quint32(n)), 1 + int(rng() % 4)));
+            if (rng() % 2)
+                needle = needle.toLower();
+        } else {
+            for (int k = 1 + int(rng() % 3); k > 0; --k)
+                needle += QLatin1Char(alphabet[rng() % (sizeof alphabet - 1)]);
+        }
+        const PANeedle p(needle);
+        const bool want = QString::fromLatin1(text).contains(needle, Qt::CaseInsensitive);
+        ASSERT_EQ(p.FoundIn(text.constData(), n), want) << text.constData() << " / " << needle.toStdString();
+        ASSERT_EQ(p.FoundInMappedBytes(bytes.data(), n, upper), want)
+            << text.constData() << " / " << needle.toStdString();
+    }
+}
