@@ -198,6 +198,20 @@ bool dropCachedCopy(benchmark::State &st, const QString &path)
     return dropped;
 }
 
+// Reads the file in 1 MiB pieces into `at` (advancing it when `advance`).
+qint64 readPlainFile(benchmark::State &st, const QString &path, char *at, bool advance)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        st.SkipWithError("cannot open the file");
+        return -1;
+    }
+    qint64 total = 0;
+    for (qint64 n; (n = f.read(at + (advance ? total : 0), 1 << 20)) > 0;)
+        total += n;
+    return total;
+}
+
 // The load of the saved file; `fromDisk` lets the system forget its cached
 // copy of the file first (not timed), so the packed bytes come from the disk.
 void loadCase(benchmark::State &st, bool fromDisk)
@@ -205,6 +219,13 @@ void loadCase(benchmark::State &st, bool fromDisk)
     if (!QFileInfo::exists(savedFile())) {
         st.SkipWithError("run the save case first");
         return;
+    }
+    // The save writes its file past the system's cache: the cached case
+    // reads it once first (not timed), as the plain read's file is cached.
+    if (!fromDisk) {
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        if (readPlainFile(st, savedFile(), piece.data(), false) < 0)
+            return;
     }
     double cpuMs = 0;
     for (auto _ : st) {
@@ -252,20 +273,6 @@ bool writePlainReadFile(benchmark::State &st, const QString &path)
     for (qint64 left = kStoreBytes; left > 0; left -= piece.size())
         f.write(piece.constData(), std::min<qint64>(left, piece.size()));
     return true;
-}
-
-// Reads the file in 1 MiB pieces into `at` (advancing it when `advance`).
-qint64 readPlainFile(benchmark::State &st, const QString &path, char *at, bool advance)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        st.SkipWithError("cannot open the file");
-        return -1;
-    }
-    qint64 total = 0;
-    for (qint64 n; (n = f.read(at + (advance ? total : 0), 1 << 20)) > 0;)
-        total += n;
-    return total;
 }
 
 // The plain read of the store's number of bytes through one cache-sized buffer;
