@@ -94,7 +94,7 @@ public:
     SEARCH_HIT at(int i) const
     {
         const Block &b = m_blocks[size_t(i) >> kBlockBits];
-        const quint32 code = m_codes[size_t(i)];
+        const quint32 code = b.codes[size_t(i) & (kBlockSize - 1)];
         if ((code & kColumnMask) != kWhole)
             return SEARCH_HIT{b.firstRow + qint64(code >> kColumnBits), qint32(code & kColumnMask)};
         return m_whole[b.firstWhole + (code >> kColumnBits)];
@@ -107,14 +107,17 @@ public:
         if ((m_size & (kBlockSize - 1)) == 0) {
             if (m_size == kMaxHits)
                 return false;
-            m_blocks.push_back(Block{row, m_whole.size()});
+            m_blocks.emplace_back();
+            m_blocks.back().firstRow = row;
+            m_blocks.back().firstWhole = m_whole.size();
+            m_blocks.back().codes.reserve(kBlockSize);
         }
-        const Block &b = m_blocks.back();
+        Block &b = m_blocks.back();
         const quint64 distance = quint64(row - b.firstRow);
         if (row >= b.firstRow && distance <= kMaxDistance && quint32(column) < kWhole) {
-            m_codes.push_back(quint32(distance << kColumnBits) | quint32(column));
+            b.codes.push_back(quint32(distance << kColumnBits) | quint32(column));
         } else {
-            m_codes.push_back(quint32(m_whole.size() - b.firstWhole) << kColumnBits | kWhole);
+            b.codes.push_back(quint32(m_whole.size() - b.firstWhole) << kColumnBits | kWhole);
             m_whole.push_back(SEARCH_HIT{row, column});
         }
         ++m_size;
@@ -134,7 +137,6 @@ public:
     void swap(SearchHitList &other) noexcept
     {
         m_blocks.swap(other.m_blocks);
-        m_codes.swap(other.m_codes);
         m_whole.swap(other.m_whole);
         std::swap(m_size, other.m_size);
     }
@@ -167,12 +169,13 @@ private:
     static constexpr quint32 kWhole = kColumnMask;   // the code of a hit kept whole
     static constexpr quint64 kMaxDistance = (quint64(1) << (32 - kColumnBits)) - 1;
     static constexpr int kMaxHits = 0x7FFFFFFF;
+    // Each block's codes in memory of their own: a growing list is never copied.
     struct Block {
-        qint64 firstRow;      // the row of the block's first hit
-        size_t firstWhole;    // where the block's whole hits begin
+        qint64 firstRow = 0;      // the row of the block's first hit
+        size_t firstWhole = 0;    // where the block's whole hits begin
+        std::vector<quint32> codes;
     };
     std::vector<Block> m_blocks;
-    std::vector<quint32> m_codes;
     std::vector<SEARCH_HIT> m_whole;
     int m_size = 0;
 };
