@@ -218,7 +218,7 @@ inline void cPAProfiBus_FWData::step(bool start, bool end, int error, bool recei
         if (m_count == 0) {
             countPendingChars();
             if (cProfiBusStat *s = stat())
-                s->CountStart(c);
+                holds(s) ? s->CountStartHeld(c) : s->CountStart(c);
         } else {
             ++m_pendingChars;
             m_pendingCounted += c != 0x68;
@@ -250,11 +250,23 @@ void cPAProfiBus_FWData::WalkBlockEvents()
 {
     // Every event is taken by the walk, its fields read off the word: the
     // character (bits 0..7), the end (8), start (9) and received (10) bits and
-    // the error code (11..13).
-    WalkEvents<cPAProfiBus_FWData, kEventFields>(*this, [this](quint32 w) {
+    // the error code (11..13). After an event the walk goes on along the
+    // (time word of ticks, event) pairs that follow it in one tight loop.
+    constexpr int levelShift = 14;
+    constexpr quint32 levelMask = 0x3FFFu;
+    static_assert(kEventFields[5].msb - kEventFields[5].width + 1 == levelShift, "the line levels' place");
+    const bool trace = m_trace && m_traceStore;
+    auto take = [this](quint32 w) __attribute__((always_inline)) {
         if (!takePlainChar(w))
             step((w >> 9) & 1, (w >> 8) & 1, int((w >> 11) & 7), (w >> 10) & 1, quint8(w));
         return true;
+    };
+    WalkEvents<cPAProfiBus_FWData, kEventFields>(*this, [&](quint32 w, qint64 &i) -> quint32 {
+        take(w);
+        quint32 last = w;
+        i = TakeEventPairs<levelShift, levelMask>(
+            i, 1 << 30, trace, last, [](quint32 e, qint64) { return (e & 0xC0000000u) == 0x80000000u; }, take);
+        return last;
     });
     // The statistics read after the block count every character of it.
     countPendingChars();
@@ -265,7 +277,7 @@ void cPAProfiBus_FWData::countPendingChars()
     if (m_pendingChars == 0)
         return;
     if (cProfiBusStat *s = stat())
-        s->CountChars(m_pendingChars, m_pendingCounted);
+        holds(s) ? s->CountCharsHeld(m_pendingChars, m_pendingCounted) : s->CountChars(m_pendingChars, m_pendingCounted);
     m_pendingChars = m_pendingCounted = 0;
 }
 
@@ -274,13 +286,13 @@ void cPAProfiBus_FWData::closeTelegram()
     countPendingChars();
     // A telegram without characters was never counted: it closes nothing.
     if (cProfiBusStat *s = stat(); s && m_count > 0)
-        s->CountEnd();
+        holds(s) ? s->CountEndHeld() : s->CountEnd();
     EmitRow();
     m_inTelegram = m_endFlag = false;
     m_count = 0;
 }
 
-void cPAProfiBus_FWData::fieldRow(int field, int pos, int kind, quint64 extra, quint8 flag, bool last)
+inline void cPAProfiBus_FWData::fieldRow(int field, int pos, int kind, quint64 extra, quint8 flag, bool last)
 {
     quint64 w = quint64(field) | quint64(m_chars[pos]) << CharShift | quint64(kind) << KindShift | extra;
     if (last) {
@@ -289,7 +301,9 @@ void cPAProfiBus_FWData::fieldRow(int field, int pos, int kind, quint64 extra, q
         if (code)
             flag = 0;
     }
-    AddCompactRow(&kCompactRow, w & ~(1ull << 63), m_times[pos], flag);
+    w &= ~(1ull << 63);
+    if (!StageCompactRow(&kCompactRow, w, 0, m_times[pos], flag))
+        AddCompactRow(&kCompactRow, w, m_times[pos], flag);
 }
 
 namespace {

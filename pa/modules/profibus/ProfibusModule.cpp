@@ -120,9 +120,8 @@ void cProfiBusStat::ResetTree()
 
 void cProfiBusStat::UpdateStat() { m_rowCount = 0; }
 
-void cProfiBusStat::CountStart(int s)
+void cProfiBusStat::CountStartHeld(int s)
 {
-    StatLock lock(this);
     if (m_working.isEmpty())
         appendRoot();
     // Every start character that names no telegram kind counts in one "SD" item.
@@ -152,7 +151,7 @@ void cProfiBusStat::CountStart(int s)
         // The root's second 16-bit field: the count of kinds seen.
         m_working[0].childCount = qint16(m_kindCount);
     }
-    PTC_STAT &kind = m_working[found];
+    PTC_STAT &kind = const_cast<PTC_STAT &>(m_working.at(found));   // (the tree is never shared)
     kind.v2 += 1;
     kind.v3 += 1;
     if (m_rowCount == 0)
@@ -163,34 +162,34 @@ void cProfiBusStat::CountStart(int s)
     m_chars = 0;
 }
 
-void cProfiBusStat::CountChars(int chars, int counted)
+void cProfiBusStat::CountCharsHeld(int chars, int counted)
 {
-    StatLock lock(this);
     if (m_current < 0 || m_currentGeneration != m_treeGeneration || m_current >= m_working.size())
         return;
-    m_working[m_current].v3 += counted;
+    const_cast<PTC_STAT &>(m_working.at(m_current)).v3 += counted;
     m_chars += chars;
 }
 
-void cProfiBusStat::CountEnd()
+void cProfiBusStat::CountEndHeld()
 {
-    StatLock lock(this);
     if (m_current < 0 || m_currentGeneration != m_treeGeneration || m_current >= m_working.size())
         return;
-    PTC_STAT &kind = m_working[m_current];
+    // The working tree is this object's own, never shared: at() reaches its
+    // items without the check for a shared list that operator[] makes.
+    PTC_STAT &kind = const_cast<PTC_STAT &>(m_working.at(m_current));
     if (!kind.subList || kind.subList->size() < ChildCount)
         return;
     const int k = m_chars;
     PTC_STAT_LIST &sub = *kind.subList;
     const qint32 row = m_rowCount;
     auto countChild = [&sub, row](int child, int amount) {
-        PTC_STAT &ch = sub[child];
+        PTC_STAT &ch = const_cast<PTC_STAT &>(sub.at(child));
         ch.v2 += amount;
         ch.v3 += amount;
         ch.rows.append(row);
     };
     auto frame = [&]() {
-        PTC_STAT &f = sub[ChFrame];
+        PTC_STAT &f = const_cast<PTC_STAT &>(sub.at(ChFrame));
         f.v2 += 1;
         f.v3 = kind.v3;
         f.rows.append(row);

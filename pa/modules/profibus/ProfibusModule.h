@@ -106,9 +106,25 @@ public:
     // The first character of a telegram, the later ones (`chars` of them at
     // once, `counted` of which are not 0x68: each of those counts in its
     // kind), and the telegram's end.
-    void CountStart(int startChar);
-    void CountChars(int chars, int counted);
-    void CountEnd();
+    void CountStart(int startChar)
+    {
+        StatLock lock(this);
+        CountStartHeld(startChar);
+    }
+    void CountChars(int chars, int counted)
+    {
+        StatLock lock(this);
+        CountCharsHeld(chars, counted);
+    }
+    void CountEnd()
+    {
+        StatLock lock(this);
+        CountEndHeld();
+    }
+    // The same while the caller holds the statistics for its block (BeginBatch).
+    void CountStartHeld(int startChar);
+    void CountCharsHeld(int chars, int counted);
+    void CountEndHeld();
     // A copy of the working tree (tests).
     PTC_STAT_LIST Snapshot();
 
@@ -158,6 +174,8 @@ public:
 
 private:
     cProfiBusStat *stat() const { return m_ctx ? static_cast<cProfiBusStat *>(m_ctx->stat) : nullptr; }
+    // Whether the walk holds the statistics for its block (counts need no lock).
+    bool holds(const cProfiBusStat *s) const { return s == m_heldStat; }
     // A character inside a telegram that comes alone (no start, end nor
     // error with it, the telegram's first character taken already), taken
     // by the walk as OnEvent would take it.
