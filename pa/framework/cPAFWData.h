@@ -375,6 +375,29 @@ protected:
         }
         return i;
     }
+    // WalkEvents where every event goes to take(w), which takes it as
+    // OnEvent would (its fields are not cut): after each event the (time
+    // word of ticks, event) pairs that follow it are taken in one tight
+    // loop (TakeEventPairs), the running time set before each take.
+    template <class D, const auto &Fields, class Take> void WalkEventPairs(D &d, Take &&take)
+    {
+        constexpr size_t N = std::extent<std::remove_reference_t<decltype(Fields)>>::value;
+        static_assert(N > 0, "the line levels are the last field");
+        constexpr int levelShift = Fields[N - 1].msb - Fields[N - 1].width + 1;
+        constexpr quint32 levelMask = quint32((quint64(1) << Fields[N - 1].width) - 1);
+        const bool trace = m_trace && m_traceStore;
+        WalkEvents<D, Fields>(d, [&](quint32 w, qint64 &i) -> quint32 {
+            take(w);
+            quint32 last = w;
+            i = TakeEventPairs<levelShift, levelMask>(
+                i, 1 << 30, trace, last, [](quint32 e, qint64) { return (e & 0xC0000000u) == 0x80000000u; },
+                [&take](quint32 e) __attribute__((always_inline)) {
+                    take(e);
+                    return true;
+                });
+            return last;
+        });
+    }
     template <class D, const auto &Fields, size_t... I> static void cutFields(D &d, quint32 w, std::index_sequence<I...>)
     {
         ((d.*(Fields[I].target) = qint32((w >> (Fields[I].msb - Fields[I].width + 1)) &

@@ -390,22 +390,9 @@ void cPAI2S_FWData::WalkBlockEvents()
 {
     // Every event is taken by the walk, its fields read off the word: the
     // byte (bits 0..7), the channel bit (8), the word marker (9) and whether
-    // a byte is present (10). After an event the walk goes on along the
-    // (time word of ticks, event) pairs that follow it in one tight loop.
-    constexpr int levelShift = 12;
-    constexpr quint32 levelMask = 0xFFFFu;
-    static_assert(kEventFields[4].msb - kEventFields[4].width + 1 == levelShift, "the line levels' place");
-    const bool trace = m_trace && m_traceStore;
-    auto take = [this](quint32 w) __attribute__((always_inline)) {
+    // a byte is present (10).
+    WalkEventPairs<cPAI2S_FWData, kEventFields>(*this, [this](quint32 w) __attribute__((always_inline)) {
         step((w >> 9) & 1, (w >> 10) & 1, w & 0xFFu, int((w >> 8) & 1));
-        return true;
-    };
-    WalkEvents<cPAI2S_FWData, kEventFields>(*this, [&](quint32 w, qint64 &i) -> quint32 {
-        take(w);
-        quint32 last = w;
-        i = TakeEventPairs<levelShift, levelMask>(
-            i, 1 << 30, trace, last, [](quint32 e, qint64) { return (e & 0xC0000000u) == 0x80000000u; }, take);
-        return last;
     });
 }
 

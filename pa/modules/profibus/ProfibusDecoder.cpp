@@ -250,23 +250,10 @@ void cPAProfiBus_FWData::WalkBlockEvents()
 {
     // Every event is taken by the walk, its fields read off the word: the
     // character (bits 0..7), the end (8), start (9) and received (10) bits and
-    // the error code (11..13). After an event the walk goes on along the
-    // (time word of ticks, event) pairs that follow it in one tight loop.
-    constexpr int levelShift = 14;
-    constexpr quint32 levelMask = 0x3FFFu;
-    static_assert(kEventFields[5].msb - kEventFields[5].width + 1 == levelShift, "the line levels' place");
-    const bool trace = m_trace && m_traceStore;
-    auto take = [this](quint32 w) __attribute__((always_inline)) {
+    // the error code (11..13).
+    WalkEventPairs<cPAProfiBus_FWData, kEventFields>(*this, [this](quint32 w) __attribute__((always_inline)) {
         if (!takePlainChar(w))
             step((w >> 9) & 1, (w >> 8) & 1, int((w >> 11) & 7), (w >> 10) & 1, quint8(w));
-        return true;
-    };
-    WalkEvents<cPAProfiBus_FWData, kEventFields>(*this, [&](quint32 w, qint64 &i) -> quint32 {
-        take(w);
-        quint32 last = w;
-        i = TakeEventPairs<levelShift, levelMask>(
-            i, 1 << 30, trace, last, [](quint32 e, qint64) { return (e & 0xC0000000u) == 0x80000000u; }, take);
-        return last;
     });
     // The statistics read after the block count every character of it.
     countPendingChars();
