@@ -1,5 +1,6 @@
 #include "la/report/ui/AdvSearchDisplayWidget.h"
 
+#include "la/report/ui/ReportColumnWidth.h"
 #include "ui_AdvSearchDisplayWidget.h"
 
 AdvSearchDisplayWidget::AdvSearchDisplayWidget(QWidget *parent) : QWidget(parent), ui(new Ui::AdvSearchDisplayWidget)
@@ -26,6 +27,16 @@ void AdvSearchDisplayWidget::onUserMoveOrClick(const QModelIndex &) { m_autoScro
 
 void AdvSearchDisplayWidget::onModelUpdated(const QList<QPersistentModelIndex> &, QAbstractItemModel::LayoutChangeHint)
 {
+    // The time column grows to show the hits' times whole; a width the user
+    // gave it that is wider stays.
+    if (m_model) {
+        const int rows = m_model->rowCount();
+        int width = ui->tvResult->columnWidth(0);
+        for (int r = qMax(0, rows - 256); r < rows; ++r)
+            width = qMax(width, reportCellTextWidth(ui->tvResult, m_model->index(r, 0).data().toString()));
+        if (width > ui->tvResult->columnWidth(0))
+            ui->tvResult->setColumnWidth(0, width);
+    }
     if (m_autoScroll)
         ui->tvResult->scrollToBottom();
 }

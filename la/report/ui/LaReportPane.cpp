@@ -13,6 +13,7 @@
 #include "la/report/ui/LaCustomizeRptSettingDlg.h"
 #include "la/report/ui/LaMeasReportEditors.h"
 #include "la/report/ui/LaReportPageSource.h"
+#include "la/report/ui/ReportColumnWidth.h"
 #include "la/waveform/LaWaveformRecords.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "widgets/cPASaveCSV.h"
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
-#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -232,10 +232,8 @@ int LaReportPane::timeColumnWidth(const QAbstractItemModel *model) const
     int width = 110;
     if (!model)
         return width;
-    const QFontMetrics fm(m_decodeView->font());
-    const int margins = 2 * (m_decodeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_decodeView) + 1);
     auto measure = [&](int r) {
-        width = qMax(width, fm.horizontalAdvance(model->index(r, 0).data().toString()) + margins + 1);
+        width = qMax(width, reportCellTextWidth(m_decodeView, model->index(r, 0).data().toString()));
     };
     const int rows = model->rowCount();
     const int ends = 256;

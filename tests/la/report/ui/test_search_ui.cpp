@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QStyle>
+#include <QTableView>
 #include <QStyleOptionComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -240,6 +241,31 @@ TEST(AdvSearchHandler, ListAllReusesItsHitsUntilSomethingChanges)
     EXPECT_EQ(h.resultModel()->index(1, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
     EXPECT_EQ(h.resultModel()->index(1, 0).data().toString(), "b");
     EXPECT_TRUE(h.resultWindow()->isVisible());
+    h.resultWindow()->close();
+}
+
+// The result window shows a hit's time whole (a triggered capture's
+// "-2.033800000s" was cut to "-2.03380000...").
+TEST(AdvSearchHandler, TheResultWindowShowsEachTimeWhole)
+{
+    AdvSearchHandler h;
+    std::unique_ptr<QWidget> host(new QWidget);
+    h.createSearchBar(host.get());
+    QStandardItemModel *m = table({{"-2.033800000s", "59 05 16 F5", ""}, {"-2.033990000s", "A7", ""}}, &h);
+    h.setReport(m, true, "Decode");
+    h.condition().kind = SEARCH_COND::Equals;
+    h.condition().setText("A7");
+    h.startSearch(false, 0, 0, false);
+    ASSERT_TRUE(h.waitForSearch(5000));
+    ASSERT_EQ(h.resultModel()->rowCount(), 1);
+    QApplication::processEvents();
+    auto *view = h.resultWindow()->findChild<QTableView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    const QString time = h.resultModel()->index(0, 0).data().toString();
+    ASSERT_EQ(time, QStringLiteral("-2.033990000s"));
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance(time) + margins);
     h.resultWindow()->close();
 }
 
