@@ -134,7 +134,7 @@ void cDALIStat::ResetTree()
         m_working.append(MakeStatItem(t.id, t.name, 0, 0, 0));
     forgetIndex();
     // What was noted before counts into the tree that is gone.
-    m_noteCount = 0;
+    m_notes.clear();
 }
 
 void cDALIStat::CountValue(qint32 value, int kind, qint32 row)
@@ -147,28 +147,12 @@ void cDALIStat::CountValue(qint32 value, int kind, qint32 row)
 void cDALIStat::NoteSteps(const Step *steps, int n)
 {
     StatLock lock(this);
-    if (!m_notes)
-        m_notes.reset(new Step[NoteRoom]);
-    // A reset the page asks for empties the tree (a new generation): notes
-    // of the generation before it count nothing in the new tree.
-    const quint32 generation = m_treeGeneration << 8;
-    for (int i = 0; i < n; ++i) {
-        if (m_noteCount == NoteRoom)
-            countNotes();
-        m_notes[m_noteCount++] = Step{steps[i].row, steps[i].value, (steps[i].kind & 0xFF) | generation};
-    }
+    m_notes.add(steps, n, m_treeGeneration, [this](const Step &s) { countValue(s.value, s.kind, s.row); });
 }
 
 void cDALIStat::countNotes()
 {
-    const int n = m_noteCount;
-    m_noteCount = 0;
-    const quint32 generation = m_treeGeneration & 0xFFFFFFu;
-    for (int i = 0; i < n; ++i) {
-        const Step &note = m_notes[i];
-        if ((note.kind >> 8) == generation)
-            countValue(note.value, int(note.kind & 0xFF), note.row);
-    }
+    m_notes.countInto(m_treeGeneration, [this](const Step &s) { countValue(s.value, s.kind, s.row); });
 }
 
 void cDALIStat::countValue(qint32 value, int kind, qint32 row)

@@ -9,6 +9,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/StatNotes.h"
 
 #include <QHash>
 #include <QString>
@@ -112,7 +113,7 @@ public:
     struct Step {
         qint32 row;
         qint32 value;
-        quint32 kind;   // below bit 8; the tree's generation above it in a note
+        qint32 kind;
     };
     void NoteSteps(const Step *steps, int n);
 
@@ -120,12 +121,10 @@ protected:
     void Settle() override { countNotes(); }
 
 private:
-    static constexpr int NoteRoom = 16384;
     // Counts the notes into the working tree (the mutex held).
     void countNotes();
     void countValue(qint32 value, int kind, qint32 row);
-    std::unique_ptr<Step[]> m_notes;
-    int m_noteCount = 0;
+    common::StatNotes<Step> m_notes;
     // Where a kind's item of a value lies in the kind's sub-list, for the
     // tree of generation m_indexGeneration: the place + 1 of each value
     // below IndexedValues of the kinds but the error kind (0: not there
@@ -192,7 +191,7 @@ private:
     {
         if (m_stepCount == kStepsHeld)
             handSteps();
-        m_steps[m_stepCount++] = cDALIStat::Step{row, value, quint32(kind)};
+        m_steps[m_stepCount++] = cDALIStat::Step{row, value, kind};
     }
     void handSteps();
 

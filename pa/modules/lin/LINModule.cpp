@@ -155,7 +155,7 @@ void cLINStat::ResetTree()
     m_working.append(common::MakeStatItem(-1, "ID", 0, -1, -1));
     m_pidCount = 1;
     m_itemGeneration = m_treeGeneration - 1;
-    m_noteCount = 0;
+    m_notes.clear();
 }
 
 void cLINStat::settleItems()
@@ -198,32 +198,20 @@ void cLINStat::CountChars(quint8 pid, qint32 row, int n)
 void cLINStat::NoteSteps(const Step *steps, int n)
 {
     StatLock lock(this);
-    if (!m_notes)
-        m_notes.reset(new Step[NoteRoom]);
-    // A reset the page asks for empties the tree (a new generation): notes
-    // of the generation before it count nothing in the new tree.
-    const quint32 generation = m_treeGeneration << 8;
-    for (int i = 0; i < n; ++i) {
-        if (m_noteCount == NoteRoom)
-            countNotes();
-        m_notes[m_noteCount++] = Step{steps[i].row, steps[i].chars, (steps[i].pid & 0xFF) | generation};
-    }
+    m_notes.add(steps, n, m_treeGeneration, [this](const Step &step) { countStep(step); });
 }
 
 void cLINStat::countNotes()
 {
-    const int n = m_noteCount;
-    m_noteCount = 0;
-    const quint32 generation = m_treeGeneration & 0xFFFFFFu;
-    for (int i = 0; i < n; ++i) {
-        const Step &note = m_notes[i];
-        if ((note.pid >> 8) != generation)
-            continue;
-        if (note.chars == 0)
-            addPid(quint8(note.pid), note.row);
-        else
-            countChars(quint8(note.pid), note.row, note.chars);
-    }
+    m_notes.countInto(m_treeGeneration, [this](const Step &step) { countStep(step); });
+}
+
+void cLINStat::countStep(const Step &step)
+{
+    if (step.chars == 0)
+        addPid(quint8(step.pid), step.row);
+    else
+        countChars(quint8(step.pid), step.row, step.chars);
 }
 
 void cLINStat::addPid(quint8 pid, qint32 row)

@@ -14,10 +14,9 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/StatNotes.h"
 
 #include <QString>
-
-#include <memory>
 
 namespace pa::modules::lin {
 
@@ -123,7 +122,7 @@ public:
     struct Step {
         qint32 row;
         qint32 chars;   // the characters counted (0: a frame begins)
-        quint32 pid;    // below bit 8; the tree's generation above it in a note
+        quint32 pid;
     };
     static Step PidStep(quint8 pid, qint32 row) { return Step{row, 0, pid}; }
     static Step CharsStep(quint8 pid, qint32 row, int n) { return Step{row, n, pid}; }
@@ -133,9 +132,9 @@ protected:
     void Settle() override { countNotes(); }
 
 private:
-    static constexpr int NoteRoom = 16384;
     // Counts the notes into the working tree (the mutex held).
     void countNotes();
+    void countStep(const Step &step);
     void addPid(quint8 pid, qint32 row);
     void countChars(quint8 pid, qint32 row, int n);
     // Points the items at the working tree (rebuilt when the page emptied it).
@@ -143,8 +142,7 @@ private:
     PTC_STAT *m_item[256] = {};
     int m_pidCount = 0;
     quint32 m_itemGeneration = 0;
-    std::unique_ptr<Step[]> m_notes;
-    int m_noteCount = 0;
+    common::StatNotes<Step> m_notes;
 };
 
 // The fields of a LIN frame row: its protected identifier and data bytes;

@@ -276,4 +276,36 @@ inline void ExpectTreeBetweenBlocksAsAStoppedCapture(qint32 protocolId, const st
     }
 }
 
+// A reset of the statistics (as the page asks for it) after blocks of
+// `words` forgets what they counted, counted yet or not: the tree read
+// after it is that of a module reset before any word came.
+inline void ExpectAResetForgetsTheBlocksBeforeIt(qint32 protocolId, const std::vector<quint32> &words,
+                                                 quint64 sampleRate,
+                                                 const std::function<void(cProtocolParam &)> &setUp = {})
+{
+    PAModuleCtx fed, fresh;
+    QMutex fedLock, freshLock;
+    PARowStore fedRows, freshRows;
+    for (auto [c, lock, rows] : {std::make_tuple(&fed, &fedLock, &fedRows), std::make_tuple(&fresh, &freshLock, &freshRows)}) {
+        ASSERT_EQ(SelectProtocol(c, protocolId), 1);
+        c->param->SetSampleRate(sampleRate);
+        if (setUp)
+            setUp(*c->param);
+        c->decoder->AttachStores(lock, nullptr, rows, nullptr);
+        PASetSinks(c, rows, nullptr, 0, nullptr);
+    }
+    for (size_t at = 0; at < words.size(); at += 1000)
+        PAFeed(&fed, words.data() + at, qint32(std::min<size_t>(1000, words.size() - at) * 4), at == 0 ? 3 : 2);
+    ASSERT_GT(fedRows.Count(), 0);
+    for (PAModuleCtx *c : {&fed, &fresh}) {
+        c->statResetRequest = 1;
+        PAStatistics(c, 0);
+    }
+    const PTC_STAT_LIST *a = PAStatistics(&fed, 0), *b = PAStatistics(&fresh, 0);
+    ASSERT_TRUE(a && b);
+    ExpectSameStatTrees(*a, *b);
+    CloseModule(&fed);
+    CloseModule(&fresh);
+}
+
 } // namespace testsupport

@@ -53,6 +53,17 @@ std::vector<quint32> frames(std::initializer_list<std::vector<int>> list)
     return w;
 }
 
+// The demonstration traffic of seed 7 at 50 MHz, its first 20 cycles.
+std::vector<uint32_t> demoWords()
+{
+    sim::PaStreamConfig config;
+    config.seed = 7;
+    config.sampleRate = 50000000;
+    std::vector<uint32_t> demo;
+    makeDaliWordSource(config)->produce(kDaliFirstFramePs + 20 * kDaliCyclePs, demo);
+    return demo;
+}
+
 } // namespace
 
 TEST(DALIDecoder, WordLayoutAsTheInstrumentSendsIt)
@@ -435,28 +446,22 @@ TEST(DALIDemonstration, BlockWalkAgreesWithTheWordByWordWalker)
     // words without ticks and with lost data, fillers), in blocks cut
     // anywhere: the module's walk and the generic walker word by word give
     // the same rows, statistics and trace samples.
-    sim::PaStreamConfig config;
-    config.seed = 7;
-    config.sampleRate = 50000000;
-    std::vector<uint32_t> demo;
-    makeDaliWordSource(config)->produce(kDaliFirstFramePs + 20 * kDaliCyclePs, demo);
     std::mt19937 rng(13);
-    const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 40);
+    const std::vector<quint32> w = testsupport::WithOddWords(demoWords(), rng, 40);
     testsupport::ExpectSameCaptureInAnyBlocks<cPADALI_FWData>(DALIProtocolId, w, rng, 200);
 }
 
 // A tree read between the blocks of a capture counts every frame of the
-// blocks before it: it equals the tree of a capture that stopped there.
+// blocks before it: it equals the tree of a capture that stopped there. A
+// reset forgets them.
 TEST(DALIDemonstration, ATreeReadBetweenBlocksCountsTheBlocksBeforeIt)
 {
-    sim::PaStreamConfig config;
-    config.seed = 7;
-    config.sampleRate = 50000000;
-    std::vector<uint32_t> demo;
-    makeDaliWordSource(config)->produce(kDaliFirstFramePs + 20 * kDaliCyclePs, demo);
+    const std::vector<uint32_t> demo = demoWords();
     std::mt19937 rng(17);
     testsupport::ExpectTreeBetweenBlocksAsAStoppedCapture(
-        DALIProtocolId, std::vector<quint32>(demo.begin(), demo.end()), rng, 8, config.sampleRate);
+        DALIProtocolId, std::vector<quint32>(demo.begin(), demo.end()), rng, 8, 50000000);
+    testsupport::ExpectAResetForgetsTheBlocksBeforeIt(DALIProtocolId, std::vector<quint32>(demo.begin(), demo.end()),
+                                                      50000000);
 }
 
 TEST(DALIDemonstration, RowsEqualTheGeneratorsFrames)

@@ -105,6 +105,24 @@ std::vector<QString> list(std::initializer_list<const char *> l)
     return out;
 }
 
+// The demonstration traffic of `seed` at 50 MHz and 19200 bit/s, LIN 1.3 or
+// 2.x by `version`, its first `episodes` episodes.
+std::vector<uint32_t> demoWords(quint64 seed, int version, int episodes)
+{
+    sim::PaStreamConfig cfg;
+    cfg.seed = seed;
+    cfg.sampleRate = 50000000;
+    cfg.param.assign(516, 0);
+    cfg.param[0] = 1;
+    cfg.param[110] = version == LINVersion13 ? 0x00 : 0x60;
+    const uint32_t spb = uint32_t(cfg.sampleRate / 19200);
+    for (int i = 0; i < 3; ++i)
+        cfg.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
+    std::vector<uint32_t> demo;
+    simpa::makeLinWordSource(cfg)->produce(uint64_t(episodes) * sim::kEpisodePs, demo);
+    return demo;
+}
+
 } // namespace
 
 TEST(LINDecoder, FrameRowsOfBothVersions)
@@ -258,23 +276,16 @@ TEST(LINStatistics, OneItemPerProtectedIdentifier)
 
 // A tree read between the blocks of a capture counts every frame and
 // character of the blocks before it: it equals the tree of a capture of the
-// same words that stopped there.
+// same words that stopped there. A reset forgets them.
 TEST(LINStatistics, ATreeReadBetweenBlocksCountsTheBlocksBeforeIt)
 {
-    sim::PaStreamConfig cfg;
-    cfg.seed = 3;
-    cfg.sampleRate = 50000000;
-    cfg.param.assign(516, 0);
-    cfg.param[0] = 1;
-    cfg.param[110] = 0x60;
-    const uint32_t spb = uint32_t(cfg.sampleRate / 19200);
-    for (int i = 0; i < 3; ++i)
-        cfg.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
-    std::vector<uint32_t> demo;
-    simpa::makeLinWordSource(cfg)->produce(10 * sim::kEpisodePs, demo);
+    const std::vector<uint32_t> demo = demoWords(3, 0, 10);
     std::mt19937 rng(9);
     testsupport::ExpectTreeBetweenBlocksAsAStoppedCapture(
-        LINProtocolId, std::vector<quint32>(demo.begin(), demo.end()), rng, 8, cfg.sampleRate,
+        LINProtocolId, std::vector<quint32>(demo.begin(), demo.end()), rng, 8, 50000000,
+        [](cProtocolParam &p) { static_cast<cLINParam &>(p).SetField(F::Baud, 19200); });
+    testsupport::ExpectAResetForgetsTheBlocksBeforeIt(
+        LINProtocolId, std::vector<quint32>(demo.begin(), demo.end()), 50000000,
         [](cProtocolParam &p) { static_cast<cLINParam &>(p).SetField(F::Baud, 19200); });
 }
 
@@ -540,17 +551,7 @@ TEST(LINCapture, BlockWalkAgreesWithTheWordByWordWalker)
     std::mt19937 rng(5);
     for (const int version : {0, LINVersion13}) {
         SCOPED_TRACE(version);
-        sim::PaStreamConfig cfg;
-        cfg.seed = 7;
-        cfg.sampleRate = 50000000;
-        cfg.param.assign(516, 0);
-        cfg.param[0] = 1;
-        cfg.param[110] = version == LINVersion13 ? 0x00 : 0x60;
-        const uint32_t spb = uint32_t(cfg.sampleRate / 19200);
-        for (int i = 0; i < 3; ++i)
-            cfg.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
-        std::vector<uint32_t> demo;
-        simpa::makeLinWordSource(cfg)->produce(120 * sim::kEpisodePs, demo);
+        const std::vector<uint32_t> demo = demoWords(7, version, 120);
         const auto more = [&rng](unsigned k, std::vector<quint32> &out) {
             if (k == 4) {
                 out.push_back(simpa::EncodeTimeWord(300000000u));   // 6 s: more than 10,000 characters
@@ -564,7 +565,7 @@ TEST(LINCapture, BlockWalkAgreesWithTheWordByWordWalker)
         };
         const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 400, more);
         testsupport::ExpectSameCaptureInAnyBlocks<cPALIN_FWData>(
-            LINProtocolId, w, rng, 150, cfg.sampleRate, [version](cProtocolParam &p) {
+            LINProtocolId, w, rng, 150, 50000000, [version](cProtocolParam &p) {
                 static_cast<cLINParam &>(p).SetField(F::Baud, 19200);
                 static_cast<cLINParam &>(p).SetField(F::Version, version);
             });
