@@ -202,8 +202,8 @@ private:
     quint8 m_errors = 0;          // two bits per byte of the first three (rows have at most three)
     int m_lastCommand = 0;
     qint64 m_lastRowTime = PANoTime;
-    qint64 m_lastEnd = 0;
     double m_overdue = 0;         // 102 x ten bit periods, ps
+    double m_overdueAt = 0;       // the last frame's end plus m_overdue: a frame open after it is overdue
     bool m_started = false;
 
 public:

@@ -289,11 +289,11 @@ void cPADALI_FWData::BeginDecode(int bytes, bool trace)
     m_lastCommand = 0;
     m_bytes[0] = m_bytes[1] = m_bytes[2] = 0;
     m_errors = 0;
-    m_lastEnd = 0;
     m_stepCount = 0;
     const quint32 rate = m_ctx && m_ctx->param ? m_ctx->param->GetBitRate() : 0;
     const qint64 tenBits = rate ? (1000000000000ll / qint64(rate)) * 10 : 0;
     m_overdue = 102.0 * double(tenBits);
+    m_overdueAt = m_overdue;
 }
 
 bool cPADALI_FWData::OnEvent()
@@ -305,7 +305,7 @@ bool cPADALI_FWData::OnEvent()
 inline void cPADALI_FWData::step(bool hasByte, quint8 byte, int error, bool end)
 {
     const qint64 now = m_runningTime;
-    const bool overdue = m_count > 0 && double(now) > double(m_lastEnd) + m_overdue;
+    const bool overdue = m_count > 0 && double(now) > m_overdueAt;
     if (hasByte) {
         if (m_count == 0)
             m_firstTime = now;
@@ -369,7 +369,7 @@ void cPADALI_FWData::frameEnd(qint64 now)
     m_count = 0;
     m_bytes[0] = m_bytes[1] = m_bytes[2] = 0;
     m_errors = 0;
-    m_lastEnd = now;
+    m_overdueAt = double(now) + m_overdue;
 }
 
 void cPADALI_FWData::WalkBlockEvents()
