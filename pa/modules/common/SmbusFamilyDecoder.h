@@ -100,13 +100,16 @@ public:
         quint8 *acks;
         int count;
         quint8 crc;
+        bool pec;
         bool Take(quint32 w, qint64)
         {
             const quint8 b = quint8(w >> 1);
             acks[count] = quint8(w & 1);
             bytes[count] = b;
             ++count;
-            crc = SmbusPecStep(crc, b);
+            // Only with the PEC on: the register's steps make a chain of loads.
+            if (pec)
+                crc = SmbusPecStep(crc, b);
             return true;
         }
         void End()
@@ -119,7 +122,7 @@ public:
                 d.m_writeCount += (read ^ 1) * n;
             }
             d.m_count = count;
-            if (d.m_walkPec) {
+            if (pec) {
                 d.m_crc = crc;
                 d.m_crcBytes = true;
             }
@@ -127,7 +130,7 @@ public:
     };
     template <bool Counts = false> ByteTaker<Counts> ByteRun()
     {
-        return ByteTaker<Counts>{*this, m_bytes, m_acks, m_count, m_crc};
+        return ByteTaker<Counts>{*this, m_bytes, m_acks, m_count, m_crc, m_walkPec};
     }
 
 protected:
