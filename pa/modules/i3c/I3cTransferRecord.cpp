@@ -8,6 +8,17 @@ namespace pa::modules::i3c {
 
 using namespace common::i3c;
 
+namespace {
+// Whether symbols after the first are HDR word parts (command or data).
+bool hasWordParts(const I3cFrameBuffer &f)
+{
+    if (f.symbolCount < 2)
+        return false;
+    const size_t n = size_t(f.symbolCount - 1);
+    return std::memchr(f.symbols + 1, I3cSymHdrData, n) || std::memchr(f.symbols + 1, I3cSymHdrCmd, n);
+}
+} // namespace
+
 int I3cTransferRecordSize(const I3cFrameBuffer &f)
 {
     return 11 + 2 * f.valueCount + qMax(f.preambleCount, f.tCount);
@@ -37,10 +48,10 @@ void WriteI3cTransferRecord(const I3cFrameBuffer &f, I3cRecordSymbols symbols, q
     if (symbols == I3cRecordSymbols::OfValue) {
         for (int j = 0; j < n; ++j)
             sym[j] = f.symbols[f.valueSym[j]];
-    } else if (f.symbolCount > 1 && !std::memchr(f.symbols + 1, I3cSymHdrData, size_t(f.symbolCount - 1)) &&
-               !std::memchr(f.symbols + 1, I3cSymHdrCmd, size_t(f.symbolCount - 1))) {
-        // No HDR word parts: a symbol a value, from the one after the first.
-        std::memcpy(sym, f.symbols + 1, size_t(qMin(n, f.symbolCount - 1)));
+    } else if (!hasWordParts(f)) {
+        // A symbol a value, from the one after the first.
+        if (f.symbolCount > 1)
+            std::memcpy(sym, f.symbols + 1, size_t(qMin(n, f.symbolCount - 1)));
     } else {
         int pos = 0, wordParts = 0;
         for (int s = 1; s < f.symbolCount && pos < n; ++s) {

@@ -403,7 +403,9 @@ void cPAMCTP_FWData::decodeSegment()
     quint64 word = mode == 2 ? SmbusMode : 0;
 
     // 1. Entry.
-    const bool stopped = f.symbolCount > 0 && std::memchr(f.symbols, I3cSymStop, size_t(f.symbolCount));
+    // (The STOP, when there is one, is mostly the last symbol.)
+    const bool stopped = f.symbolCount > 0 && (f.symbols[f.symbolCount - 1] == I3cSymStop ||
+                                               std::memchr(f.symbols, I3cSymStop, size_t(f.symbolCount)));
     if (f.kind == I3cWaitCcc)
         f.kind = I3cBroadcast;
     const int n = f.valueCount;
@@ -411,22 +413,21 @@ void cPAMCTP_FWData::decodeSegment()
     for (int i = 0; i < n; ++i)
         B[i] = quint8(f.values[i]);
 
-    // 2. Symbol walk.
+    // 2. Symbol walk: the time of the last START or repeated START, then
+    // the address and CCC symbols by their values (every one has its value).
     m_row.time = 0;
+    for (int s = f.symbolCount - 1; s >= 0; --s) {
+        if (f.symbols[s] == I3cSymStart || f.symbols[s] == I3cSymRestart) {
+            m_row.time = f.times[s];
+            break;
+        }
+    }
     bool marked = false;
     int Z = 0, header = 0;
     int addressValue = -1;
-    int vi = 0;
-    for (int s = 0; s < f.symbolCount; ++s) {
-        const bool hasValue = vi < n && f.valueSym[vi] == s;
-        const int value = hasValue ? f.values[vi] : 0;
-        if (hasValue)
-            ++vi;
-        switch (f.symbols[s]) {
-        case I3cSymStart:
-        case I3cSymRestart:
-            m_row.time = f.times[s];
-            break;
+    for (int vi = 0; vi < n; ++vi) {
+        const int value = f.values[vi];
+        switch (f.symbols[f.valueSym[vi]]) {
         case I3cSymAddress: {
             Z = (value >> 1) & 0x7F;
             if (!(mode == 1 && Z == 0x7E)) {

@@ -388,7 +388,27 @@ PTC_STAT_LIST cMCTPStat::Tree()
 void cMCTPStat::forgetPlaces()
 {
     m_places.clear();
+    for (PlaceMemo &m : m_placeMemo)
+        m = PlaceMemo();
     m_placesGeneration = m_treeGeneration;
+}
+
+int cMCTPStat::findPlace(quint64 key)
+{
+    PlaceMemo &m = m_placeMemo[memoSlot(key)];
+    if (m.key == key)
+        return m.place;
+    const auto found = m_places.find(key);
+    if (found == m_places.end())
+        return -1;
+    m = PlaceMemo{key, found->second};
+    return found->second;
+}
+
+void cMCTPStat::keepPlace(quint64 key, int place)
+{
+    m_places.emplace(key, place);
+    m_placeMemo[memoSlot(key)] = PlaceMemo{key, place};
 }
 
 template <class Name> int cMCTPStat::top(qint32 key, Name name)
@@ -401,19 +421,19 @@ template <class Name> int cMCTPStat::top(qint32 key, Name name)
         t.append(statItem(1, QStringLiteral("MCTP Bus"), 0, -1, -1));
     }
     const quint64 k = placeKey(0, key);
-    if (const auto found = m_places.find(k); found != m_places.end())
-        return found->second;
+    if (const int found = findPlace(k); found >= 0)
+        return found;
     int i = 1;
     while (i < t.size()) {
         if (t.at(i).v1 == key) {
-            m_places.emplace(k, i);
+            keepPlace(k, i);
             return i;
         }
         i = common::StatSubtreeEnd(t, i);
     }
     t.append(statItem(-1, name(), key, 0, 0));
     ++t[0].childCount;
-    m_places.emplace(k, t.size() - 1);
+    keepPlace(k, t.size() - 1);
     return t.size() - 1;
 }
 
@@ -421,12 +441,12 @@ template <class Name> int cMCTPStat::child(int parent, qint32 key, Name name)
 {
     PTC_STAT_LIST &t = m_working;
     const quint64 k = placeKey(parent, key);
-    if (const auto found = m_places.find(k); found != m_places.end())
-        return found->second;
+    if (const int found = findPlace(k); found >= 0)
+        return found;
     int i = parent + 1;
     for (int c = 0; c < t.at(parent).childCount; ++c) {
         if (t.at(i).v1 == key) {
-            m_places.emplace(k, i);
+            keepPlace(k, i);
             return i;
         }
         i = common::StatSubtreeEnd(t, i);
@@ -435,7 +455,7 @@ template <class Name> int cMCTPStat::child(int parent, qint32 key, Name name)
     ++t[parent].childCount;
     // The items after it moved.
     forgetPlaces();
-    m_places.emplace(k, i);
+    keepPlace(k, i);
     return i;
 }
 

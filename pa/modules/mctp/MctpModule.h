@@ -132,8 +132,20 @@ private:
     // the places are looked up anew after it, and after the tree emptied.
     static quint64 placeKey(int parent, qint32 key) { return quint64(quint32(parent)) << 32 | quint32(key); }
     void forgetPlaces();
+    // The place of a key (-1: not found yet), and a place found or made.
+    int findPlace(quint64 key);
+    void keepPlace(quint64 key, int place);
     std::unordered_map<quint64, int> m_places;
     quint32 m_placesGeneration = 0;
+    // The places taken last, in front of m_places (most packets take the
+    // same few): by a hash of the key, ~0 for none.
+    struct PlaceMemo {
+        quint64 key = ~0ull;
+        int place = 0;
+    };
+    static constexpr int kPlaceMemo = 64;
+    PlaceMemo m_placeMemo[kPlaceMemo];
+    static int memoSlot(quint64 key) { return int((key * 0x9E3779B97F4A7C15ull) >> 58); }
 };
 
 // ---- filter --------------------------------------------------------------------------------------
