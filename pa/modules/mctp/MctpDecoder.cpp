@@ -403,9 +403,9 @@ void cPAMCTP_FWData::decodeSegment()
     quint64 word = mode == 2 ? SmbusMode : 0;
 
     // 1. Entry.
-    // (The STOP, when there is one, is mostly the last symbol.)
-    const bool stopped = f.symbolCount > 0 && (f.symbols[f.symbolCount - 1] == I3cSymStop ||
-                                               std::memchr(f.symbols, I3cSymStop, size_t(f.symbolCount)));
+    // A STOP ends the segment it is added to (the frame is emptied right
+    // after): it can only be the last symbol.
+    const bool stopped = f.symbolCount > 0 && f.symbols[f.symbolCount - 1] == I3cSymStop;
     if (f.kind == I3cWaitCcc)
         f.kind = I3cBroadcast;
     const int n = f.valueCount;
