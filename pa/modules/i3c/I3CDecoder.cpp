@@ -157,24 +157,26 @@ inline void cPAI3C_FWData::emitPacket(bool bySr)
 bool cPAI3C_FWData::emitPlainRow()
 {
     // START, the address, data and STOP of a private or legacy I2C frame
-    // without a CCC, an error or a cut: the row emitRows would build, with
-    // the plain short raw-data cell in the row.
+    // without a CCC or a cut: the row emitRows would build, with the plain
+    // short raw-data cell and the error codes in the row.
     I3cFrameBuffer &f = m_frame;
     const int n = f.symbolCount, nv = f.valueCount;
     if (f.restartCount != 0 || f.cccCode != -1 || (f.kind != I3cPrivate && f.kind != I3cI2cStatic) ||
-        f.symbolMode != I3cModeSdr || f.distinctErrors || f.errorTotal || f.Cut() || f.preambleCount ||
+        f.symbolMode != I3cModeSdr || f.Cut() || f.preambleCount ||
         f.parityCount || nv != n - 2 || f.tCount != nv || nv >= 128 || f.symbols[0] != I3cSymStart ||
         f.symbols[1] != I3cSymAddress || f.symbols[n - 1] != I3cSymStop || f.valueSym[0] != 1)
         return false;
     for (int s = 2; s < n - 1; ++s)
         if (f.symbols[s] != I3cSymData)
             return false;
-    const int packed = (nv + 7) / 8, size = 2 + nv + packed;
+    const int packed = (nv + 7) / 8, errors = f.distinctErrors, size = 2 + nv + packed + errors;
     m_rowTime = f.times[0];
-    m_rowFlag = flagOfKind(f.kind);
-    quint64 w = HasRaw | HasType | quint64(f.kind & KindMask) | (1ull << StartShift) | HasAddress | HasRW |
-                (quint64(f.values[0] & 0xFF) << AddressShift) | HasAck | (f.tbits[0] ? AckBit : 0) | End |
-                (1ull << HeaderShift) | ShortRaw | PlainShort;
+    if (cI3CStat *st = stat(); st && errors)
+        st->CountErrors(qint32(RowCount()), f.errorOrder, errors, f.errorCounts);
+    const quint64 w = HasRaw | HasType | quint64(f.kind & KindMask) | (1ull << StartShift) | HasAddress | HasRW |
+                      (quint64(f.values[0] & 0xFF) << AddressShift) | HasAck | (f.tbits[0] ? AckBit : 0) | End |
+                      (quint64(errors & 0x1F) << ErrorCountShift) | (1ull << HeaderShift) | ShortRaw | PlainShort;
+    m_rowFlag = f.errorTotal ? 0 : flagOfKind(f.kind);
     PAReportRecord &row = BeginRow();
     row.time = m_rowTime;
     row.flags = m_rowFlag;
@@ -189,6 +191,7 @@ bool cPAI3C_FWData::emitPlainRow()
             bits |= unsigned(f.tbits[j] & 1) << k;
         o[2 + nv + at] = quint8(bits);
     }
+    std::memcpy(o + 2 + nv + packed, f.errorOrder, size_t(errors));
     EndRow(row);
     f.Init();
     return true;
