@@ -11,7 +11,6 @@
 #include <QVarLengthArray>
 
 #include <cstring>
-#include <iterator>
 
 namespace pa::modules::i3c {
 
@@ -51,7 +50,7 @@ void assembleDaa(const quint16 *v, const quint8 *t, quint8 *b)
 
 } // namespace
 
-cPAI3C_FWData::cPAI3C_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+cPAI3C_FWData::cPAI3C_FWData(PAModuleCtx *ctx, int columnCount) : cI3cFrameWalker(ctx)
 {
     SetEventFields(this, kEventFields);
     // The data-lost rows write their text two cells before the column count:
@@ -66,25 +65,9 @@ cPAI3C_FWData::~cPAI3C_FWData() = default;
 
 void cPAI3C_FWData::WalkBlockEvents()
 {
-    // A data byte alone of a frame past its address is added in the walk,
-    // and so are the (time word, plain data byte) pairs after it.
-    const bool trace = m_trace && m_traceStore;
-    constexpr int levelShift = kEventFields[std::size(kEventFields) - 1].msb - kEventFields[std::size(kEventFields) - 1].width + 1;
-    constexpr quint32 levelMask = (1u << kEventFields[std::size(kEventFields) - 1].width) - 1;
-    WalkEvents<cPAI3C_FWData, kEventFields>(*this, [this, trace](quint32 w, qint64 &i) -> quint32 {
-        const int room = m_frame.TakeDataByteAlone(w, m_runningTime, false);
-        if (room < 0)
-            return 0;
-        quint32 last = w;
-        if (room > 0)
-            i = TakeEventPairs<levelShift, levelMask>(
-                i, room, trace, last, [](quint32 e, qint64) { return I3cFrameBuffer::PlainDataByte(e) && (e >> 30) == 2; },
-                [this](quint32 e) {
-                    m_frame.AddSdrDataByte(e, m_runningTime);
-                    return true;
-                });
-        return last;
-    });
+    // A data byte alone of a frame past its address, and the plain ones
+    // after it, are added in the walk.
+    WalkFrameBytes<cPAI3C_FWData, kEventFields>(*this, m_frame, false, [](quint32) {});
 }
 
 cI3CStat *cPAI3C_FWData::stat() const { return m_ctx ? static_cast<cI3CStat *>(m_ctx->stat) : nullptr; }

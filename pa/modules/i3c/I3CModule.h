@@ -13,6 +13,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
 #include "pa/modules/common/I3cFrameBuffer.h"
+#include "pa/modules/common/I3cFrameWalk.h"
 #include "pa/modules/common/RowBytePool.h"
 #include "pa/modules/i3c/I3cTables.h"
 
@@ -146,7 +147,7 @@ struct I3cDaaEntry {
     quint32 round = 0;
 };
 
-class cPAI3C_FWData final : public cPAFWData {
+class cPAI3C_FWData final : public common::i3c::cI3cFrameWalker {
 public:
     cPAI3C_FWData(PAModuleCtx *ctx, int columnCount);
     ~cPAI3C_FWData() override;

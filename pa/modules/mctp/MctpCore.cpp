@@ -8,7 +8,6 @@
 #include <QMutexLocker>
 
 #include <cstring>
-#include <iterator>
 
 namespace pa::modules::mctp {
 
@@ -79,7 +78,7 @@ bool DecodeEntdaaRound(const I3cFrameBuffer &f, quint8 out[9])
     return true;
 }
 
-cPAMctpI3cCore_FWData::cPAMctpI3cCore_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+cPAMctpI3cCore_FWData::cPAMctpI3cCore_FWData(PAModuleCtx *ctx, int columnCount) : cI3cFrameWalker(ctx)
 {
     SetEventFields(this, kEventFields);
     SetColumnCount(columnCount);
@@ -99,29 +98,11 @@ void cPAMctpI3cCore_FWData::WalkBlockEvents()
     cProtocolStat *const stat = m_ctx ? m_ctx->stat : nullptr;
     if (stat)
         stat->BeginBatch();
-    // A data byte alone of a transfer past its address is added in the
-    // walk; its event flag marks the transfer.
-    // So are the (time word, plain data byte) pairs after it.
-    const bool trace = m_trace && m_traceStore;
-    constexpr int levelShift = kEventFields[std::size(kEventFields) - 1].msb - kEventFields[std::size(kEventFields) - 1].width + 1;
-    constexpr quint32 levelMask = (1u << kEventFields[std::size(kEventFields) - 1].width) - 1;
-    WalkEvents<cPAMctpI3cCore_FWData, kEventFields>(*this, [this, trace](quint32 w, qint64 &i) -> quint32 {
-        const int room = m_lane.TakeDataByteAlone(w, m_runningTime, true);
-        if (room < 0)
-            return 0;
+    // A data byte alone of a transfer past its address, and the plain ones
+    // after it, are added in the walk; an event flag marks the transfer.
+    WalkFrameBytes<cPAMctpI3cCore_FWData, kEventFields>(*this, m_lane, true, [this](quint32 w) {
         if ((w >> 28) & 1)
             m_pendingMark = 1;
-        quint32 last = w;
-        if (room > 0)
-            i = TakeEventPairs<levelShift, levelMask>(
-                i, room, trace, last, [](quint32 e, qint64) { return I3cFrameBuffer::PlainDataByte(e) && (e >> 30) == 2; },
-                [this](quint32 e) {
-                    m_lane.AddSdrDataByte(e, m_runningTime);
-                    if ((e >> 28) & 1)
-                        m_pendingMark = 1;
-                    return true;
-                });
-        return last;
     });
     if (stat)
         stat->EndBatch();

@@ -12,6 +12,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
 #include "pa/modules/common/I3cFrameBuffer.h"
+#include "pa/modules/common/I3cFrameWalk.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -51,7 +52,7 @@ bool AddressParityOk(quint8 byte);
 // bits of values 1..8, each followed by its T bit. False without nine values.
 bool DecodeEntdaaRound(const I3cFrameBuffer &f, quint8 out[9]);
 
-class cPAMctpI3cCore_FWData : public cPAFWData {
+class cPAMctpI3cCore_FWData : public common::i3c::cI3cFrameWalker {
 public:
     cPAMctpI3cCore_FWData(PAModuleCtx *ctx, int columnCount);
     ~cPAMctpI3cCore_FWData() override;
