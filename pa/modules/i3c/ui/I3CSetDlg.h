@@ -36,6 +36,11 @@ public slots:
     void on_CustDlgClickOK() override {}
     void on_bnI3Cpacket_clicked();
     void on_ckI3Cpacket_clicked(bool checked);
+
+public:
+    // The buttons are made in code after the form is set up, so these are
+    // connected by hand; as slots, the form's name matching would look for
+    // buttons of these names and warn.
     void on_btnSelectAllI2C_clicked();
     void on_btnClearAllI2C_clicked();
 

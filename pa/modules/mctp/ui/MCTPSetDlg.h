@@ -95,11 +95,16 @@ public slots:
     void SettingOK() override;
     void SettingDefault() override;
     void on_CustDlgClickOK() override {}
-    void on_btnMctpAddrDlg_clicked();
-    void on_btnMctpOemDlg_clicked();
     void AddDefaultOemRow();
     void on_ckI3Cpacket_clicked(bool checked);
     void on_bnI3Cpacket_clicked();
+
+public:
+    // The buttons are made in code after the form is set up, so these are
+    // connected by hand; as slots, the form's name matching would look for
+    // buttons of these names and warn.
+    void on_btnMctpAddrDlg_clicked();
+    void on_btnMctpOemDlg_clicked();
 
 private:
     void BuildDecodeAddressGroup();

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -172,7 +174,37 @@ protected:
         m_look.reset();
     }
     std::unique_ptr<DesktopLook> m_look;
+
+    // Shows every protocol's panel of the selection dialog in turn and hands each
+    // to `visit` with its name; answers how many panels there were.
+    int visitPanels(PASubWindow* page, const std::function<void(const QString&, QWidget*, PAProtocolDlg*)>& visit)
+    {
+        int panels = 0;
+        const bool picked = pickProtocol(page, page->protocolId(), [&](PAProtocolDlg* dlg) {
+            auto* list = dlg->findChild<QListWidget*>(QStringLiteral("protocolList"));
+            ASSERT_TRUE(list);
+            for (int row = 0; row < list->count(); ++row) {
+                list->setCurrentRow(row);
+                QTest::qWait(30);
+                QWidget* panel = dlg->settingWidget();
+                if (!panel)
+                    continue;
+                ++panels;
+                visit(list->item(row)->text(), panel, dlg);
+            }
+        });
+        EXPECT_TRUE(picked);
+        return panels;
+    }
 };
+
+// Qt's warnings while a test runs, kept for a look.
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << text;
+}
 
 } // namespace
 
@@ -181,23 +213,31 @@ TEST_F(PaSettingsLayout, EveryProtocolsPanelLaysOutWhole)
     PASubWindow* page = openFromStartPage();
     ASSERT_TRUE(page);
     QStringList faults;
-    int panels = 0;
-    ASSERT_TRUE(pickProtocol(page, page->protocolId(), [&](PAProtocolDlg* dlg) {
-        auto* list = dlg->findChild<QListWidget*>(QStringLiteral("protocolList"));
-        ASSERT_TRUE(list);
-        for (int row = 0; row < list->count(); ++row) {
-            list->setCurrentRow(row);
-            QTest::qWait(30);
-            QWidget* panel = dlg->settingWidget();
-            if (!panel)
-                continue;
-            ++panels;
-            const QString name = list->item(row)->text();
-            keepShot(dlg, QStringLiteral("settings-") + name.simplified().replace(QLatin1Char(' '), QLatin1Char('-')));
-            for (const QString& f : layoutFaults(panel, dlg))
-                faults << name + QStringLiteral(": ") + f;
-        }
-    }));
+    const int panels = visitPanels(page, [&](const QString& name, QWidget* panel, PAProtocolDlg* dlg) {
+        keepShot(dlg, QStringLiteral("settings-") + QString(name).simplified().replace(QLatin1Char(' '), QLatin1Char('-')));
+        for (const QString& f : layoutFaults(panel, dlg))
+            faults << name + QStringLiteral(": ") + f;
+    });
     EXPECT_GT(panels, 15);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A panel's slots named after the controls of its form are connected when the
+// form is set up; one whose control is made later in code must not be named
+// so, or Qt warns on every opening ("No matching signal for ...").
+TEST_F(PaSettingsLayout, EveryProtocolsPanelOpensWithoutAWarning)
+{
+    PASubWindow* page = openFromStartPage();
+    ASSERT_TRUE(page);
+    QStringList warnings;
+    g_warnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepWarning);
+    const int panels = visitPanels(page, [&](const QString& name, QWidget*, PAProtocolDlg*) {
+        for (const QString& w : qAsConst(g_warnings))
+            warnings << name + QStringLiteral(": ") + w;
+        g_warnings.clear();
+    });
+    qInstallMessageHandler(before);
+    EXPECT_GT(panels, 15);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
