@@ -120,11 +120,14 @@ QString themeSheet(const QString &base, const QString &selection, const QString 
                         " { background-color: %2; }\n")
              .arg(docks ? QStringLiteral(", QDockWidget") : QString(), base);
     // The item views by name: QHeaderView is an item view too, and with this
-    // padding and border its sections were cut off.
+    // padding and border its sections were cut off. No minimum width here: a
+    // sheet's minimum replaces the one each form gives its widgets (a search
+    // box of 180 pixels became 20), and every widget of these classes is
+    // wider than 14 pixels by its own size hint anyway.
     s += QStringLiteral("QListView, QTreeView, QTableView, QColumnView, QLineEdit, QDoubleSpinBox, QMenu%1 {"
                         " background-color: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 white);"
                         " color: black; selection-color: black; selection-background-color: %3;"
-                        " border: 1px solid grey; padding: 2px; border-radius: 3px; min-width: 14px; min-height: 14px; }\n")
+                        " border: 1px solid grey; padding: 2px; border-radius: 3px; min-height: 14px; }\n")
              .arg(pageKind ? QString() : QStringLiteral(", QComboBox"), base, selection);
     if (pageKind) {
         s += QStringLiteral("QComboBox {"

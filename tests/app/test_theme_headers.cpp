@@ -9,6 +9,11 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -16,6 +21,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -77,5 +84,38 @@ TEST(ThemeHeaders, PressedButtonsTakeADarkerSelectionColourNotBlack)
             ++seen;
         }
         EXPECT_GT(seen, 0) << "no pressed rule in the sheet of page kind " << pa;
+    }
+}
+
+TEST(ThemeSheets, TheFormsMinimumWidthsHoldInEveryTheme)
+{
+    // A sheet's minimum width replaces the one a form gives its widget: the
+    // themes once gave every line edit, spin box, combo box and item view 14
+    // pixels, and a 180-pixel search box could be squeezed to 20.
+    testenv::ScopedTestFolder folder;
+    WYNMainWindow win(ServerConfig{});
+    QDialog form(&win);
+    auto *layout = new QHBoxLayout(&form);
+    auto *edit = new QLineEdit;
+    auto *spin = new QDoubleSpinBox;
+    auto *combo = new QComboBox;
+    auto *table = new QTableView;
+    const std::pair<QWidget *, int> asked[] = {{edit, 180}, {spin, 90}, {combo, 150}, {table, 300}};
+    for (const auto &a : asked) {
+        a.first->setMinimumWidth(a.second);
+        layout->addWidget(a.first);
+    }
+    form.show();
+    QApplication::processEvents();
+    // The window's own sheet, then each page kind's.
+    for (const int theme : {-1, 1, 0}) {
+        if (theme >= 0)
+            win.setModeStyle(theme == 1);
+        QApplication::processEvents();
+        for (const auto &a : asked)
+            EXPECT_EQ(a.first->minimumWidth(), a.second) << a.first->metaObject()->className() << " in theme " << theme;
+        form.resize(10, form.height());
+        QApplication::processEvents();
+        EXPECT_GE(edit->width(), 180) << "theme " << theme;
     }
 }
