@@ -1,5 +1,7 @@
 #include "page/ribbon/LaToolBar.h"
 
+#include "page/ribbon/RibbonRowScroller.h"
+
 #include "page/ribbon/LaCursorMove.h"
 #include "page/ribbon/LaThreshold.h"
 #include "dso/ui/DsoActivityDlg.h"
@@ -37,6 +39,9 @@ LaToolBar::LaToolBar(QWidget *parent) : QWidget(parent), ui(new Ui::LaToolBar)
     for (int &t : m_thresholdsMv)
         t = 1600;
     ui->setupUi(this);
+    // Each page's row scrolls in a window too narrow for it.
+    for (int i = 0; i < ui->tabWidget->count(); ++i)
+        RibbonRowScroller::wrap(ui->tabWidget->widget(i));
     m_cursors.reset();
     m_thresholdPopup = new LaPopupScrollBar(this);
     m_thresholdPopup->setWindowFlags(Qt::Popup);
