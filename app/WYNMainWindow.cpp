@@ -353,6 +353,7 @@ WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui->lbLAModeStyleCarrier->hide();
     ui->lbPAModeStyleCarrier->hide();
+    ui->mdiArea->viewport()->installEventFilter(this);
     logLine("Initializing main window");
     setAccessibleName(QStringLiteral("WYNMainWindow"));
     QThreadPool::globalInstance()->setMaxThreadCount(16);
@@ -557,7 +558,35 @@ void WYNMainWindow::changeEvent(QEvent *event)
 
 bool WYNMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A page whose minimum size changed asks its sub-window's parent, the
+    // page area's viewport, to lay out again; the page area itself takes no
+    // notice, so the window kept the minimum of the moment the first page
+    // was shown (too wide, and too low for the page's docks). The page
+    // area's minimum follows its pages.
+    if (watched == ui->mdiArea->viewport()) {
+        if (event->type() == QEvent::LayoutRequest)
+            fitPageAreaMinimum();
+        else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
+            QMetaObject::invokeMethod(this, &WYNMainWindow::fitPageAreaMinimum, Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void WYNMainWindow::fitPageAreaMinimum()
+{
+    // The area's own minimum hint is its largest page's; the tab strip lies
+    // in the area's margins around the pages' viewport, which the hint leaves
+    // out.
+    // The pages are shown maximised in tabs: without a sub-window's frame.
+    QMdiArea *area = ui->mdiArea;
+    QSize need(0, 0);
+    for (QMdiSubWindow *win : area->subWindowList())
+        if (const QWidget *page = win->widget())
+            need = need.expandedTo(page->minimumSizeHint()).expandedTo(page->minimumSize());
+    if (!need.isEmpty())
+        need += (area->size() - area->viewport()->size()).expandedTo(QSize(0, 0));
+    if (area->minimumSize() != need)
+        area->setMinimumSize(need);
 }
 
 void WYNMainWindow::paintEvent(QPaintEvent *event)

@@ -307,6 +307,9 @@ private:
     // The window's size for pages (first start, after the start page).
     QSize pageWindowSize() const;
     void resizeForPages();
+    // Gives the page area the minimum size of its largest page plus its tab
+    // strip, so the window cannot become smaller than a page can be laid out.
+    void fitPageAreaMinimum();
     static void openHelpUrl(const QUrl &url);
     void addPageOfKind(int kind);
     static QString windowTheme();
