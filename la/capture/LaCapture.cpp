@@ -356,7 +356,10 @@ void LaCapture::on_ThreadFinish()
     releaseCaptureBuffer();
     emit UpdateCaptureProgress(0, LaProgressFinished);
     emit ClearRunning();
-    emit sig_UpdateDataWidth(i64SampleRate >= 800000000 ? 0xFF : 0xFFFF, 0);
+    // The channels of the capture setting that were recorded: a row added
+    // later for another channel has no samples of this capture to show.
+    const quint64 width = i64SampleRate >= 800000000 ? 0xFF : 0xFFFF;
+    emit sig_UpdateDataWidth(qint64(width & m_recordedChannels), 0);
 }
 
 void LaCapture::getCaptureInfo(LaCaptureInfo &info) const

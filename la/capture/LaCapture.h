@@ -389,6 +389,9 @@ private:
     qint64 i64SampleRate = 200000000;
     qint64 i64CapturedRate = 0;
     qint64 i64ChMask = -1;
+    // The channels the instrument was told to record for the capture under
+    // way: the others hold no samples of it.
+    quint64 m_recordedChannels = ~quint64(0);
     qint64 i64StartTime = 0;
     qint64 i64TrigTime = 0;
     qint64 i64StopTime = 0;

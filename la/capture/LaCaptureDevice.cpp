@@ -223,6 +223,7 @@ void LaCapture::startLiveDevice()
 
 void LaCapture::programCommonSteps()
 {
+    m_recordedChannels = modeMask(iUniqueID) & quint64(i64ChMask);
     if (hasDevice()) {
         sendThresholds();                                                      // 6
         const int type = m_trigRecord.i32TrigType;                             // 7
@@ -235,7 +236,7 @@ void LaCapture::programCommonSteps()
             if (type < 8)
                 DrvLib::paSetSelI2CPort(dev(), iPortMapping == 0 ? 1 : 0);
         }
-        DrvLib::paSetChMask(dev(), qint64(modeMask(iUniqueID) & quint64(i64ChMask)));   // 8
+        DrvLib::paSetChMask(dev(), qint64(m_recordedChannels));   // 8
     }
     setSampleRate(i64SampleRate);                                              // 9
     if (hasDevice()) {

@@ -138,6 +138,7 @@ void WaveformArea::showDecoderInputs(int row)
             for (int k = 0; k < int(r.iChCount); ++k)
                 shown.insert(r.piChList[k]);
     }
+    QStringList unrecorded;
     for (int k = 0; k < n; ++k) {
         const int c = map[k];
         if (c < 0 || c >= m_channelCount || shown.contains(c))
@@ -145,7 +146,14 @@ void WaveformArea::showDecoderInputs(int row)
         if (!onAddSpecifiedLabel(c, QString()))
             break;   // the table is full
         shown.insert(c);
+        if (m_store->count() > 0 && !channelInSetting(c))
+            unrecorded << QStringLiteral("CH-%1").arg(c, 2, 10, QLatin1Char('0'));
     }
+    // The instrument records the channels the rows show: a channel that had
+    // no row at the last capture has no samples of it (its row says so).
+    if (!unrecorded.isEmpty())
+        showHint(tr("%1 not recorded by the last capture: capture again to see the decoder's signals.")
+                     .arg(unrecorded.join(QStringLiteral(", "))));
 }
 
 // ---- An edited record applied to the current row ------------------------------------------

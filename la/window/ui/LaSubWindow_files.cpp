@@ -369,6 +369,9 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
         // The rows' decoders decode the loaded samples at the rate they were
         // captured with, from the event loop (no filter pass follows a load).
         waveform->setSampleRate(capture->capturedSampleRate());
+        // A loaded capture shows every channel it holds, whatever the last
+        // capture of the page recorded.
+        waveform->on_setFwDataWidth(~quint64(0), ~quint64(0));
         waveform->reloadUserComments(true);
         cursorPanel->applyLoadedSettings();
         // The loaded trigger record's buffer: the settings changed the work

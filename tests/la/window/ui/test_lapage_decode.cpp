@@ -8,6 +8,7 @@
 #include "la/decode/LaDecodeHandler.h"
 #include "la/config/ui/LaChannelSetting.h"
 #include "la/decode/LaDecodeReport.h"
+#include "la/store/WfmList.h"
 #include "la/report/LaTransitionReport.h"
 #include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
@@ -32,6 +33,7 @@
 #include <QTableView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QReadLocker>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -390,6 +392,59 @@ TEST_F(LaPageDecodeTest, ADecoderOnChannelsThePageDoesNotShowBringsTheirRows)
     EXPECT_EQ(a->labelCount(), row + 4) << "the protocol row and CH-04 to CH-06";
     ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy() && a->decodeHandler(row)->isDecoded(); }, 60000));
     EXPECT_GT(a->decodeHandler(row)->resultCount(), 0);
+}
+
+// The instrument records the channels the page's rows show. Rows a decoder's
+// set-up brings after a capture have no samples of that capture: they say so
+// (drawn as not recorded, and a hint names them) instead of showing flat
+// lines, and the next capture fills them with the decoder's signals.
+TEST_F(LaPageDecodeTest, RowsADecoderBringsAfterACaptureSayTheyWereNotRecordedUntilTheNext)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    p->captureEngine()->setMemorySize(4 << 20);
+    WaveformArea *a = p->waveformArea();
+    ASSERT_TRUE(capture(p));
+    const auto rowOf = [&](int channel) {
+        for (int i = 0; i < a->labelCount(); ++i)
+            if (a->label(i).iLabelType == kLaRowChannel && a->label(i).firstChannel() == channel)
+                return i;
+        return -1;
+    };
+    // Whether the capture holds a change of the channel's level.
+    const auto toggles = [&](int channel) {
+        WFM_LIST *store = a->store();
+        QReadLocker lock(&store->rwLock);
+        const qint64 n = qMin<qint64>(store->count(), 2000000);
+        for (qint64 i = 1; i < n; ++i)
+            if (store->sampleBit(i, channel) != store->sampleBit(0, channel))
+                return true;
+        return false;
+    };
+    ASSERT_EQ(rowOf(4), -1) << "the test needs a page without the SPI data lines";
+    ASSERT_TRUE(a->rowDrawable(rowOf(3)));
+
+    ProtocolPickerWidget *picker = decodePicker(a);
+    ASSERT_NE(picker, nullptr);
+    modalanswer::whenModal([&](QWidget *d) {
+        if (auto *box = d->findChild<QDialogButtonBox *>())
+            box->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_TRUE(picker->selectProtocol(QStringLiteral("SPI")));
+    picker->activateCurrent();
+    for (int channel : {4, 5, 6}) {
+        ASSERT_GE(rowOf(channel), 0) << "CH-0" << channel;
+        EXPECT_FALSE(a->rowDrawable(rowOf(channel))) << "CH-0" << channel << " has no samples of this capture";
+    }
+    EXPECT_TRUE(a->rowDrawable(rowOf(3)));
+    EXPECT_TRUE(a->lastHint().contains(QStringLiteral("CH-04, CH-05, CH-06 not recorded"))) << a->lastHint().toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy(); }, 60000));
+    ASSERT_TRUE(capture(p));
+    for (int channel : {3, 4, 5, 6}) {
+        EXPECT_TRUE(a->rowDrawable(rowOf(channel))) << "CH-0" << channel;
+        EXPECT_TRUE(toggles(channel)) << "CH-0" << channel;
+    }
 }
 
 // Closing a changed page with its tab's close button: while it captures it
