@@ -769,9 +769,9 @@ PACaptureEstimate PAEstimateCapture(qint64 elapsedMs, double startShare, double 
         e.remainingMs = e.remainingMs < 0 ? v : qMin(e.remainingMs, v);
     };
     const double growth = share - startShare;
-    if (growth >= PACaptureEstimate::MinGrowth)
+    if (growth >= PACaptureEstimate::MinGrowth && growth * 100 >= PACaptureEstimate::MinProgress * (100 - startShare))
         sooner(double(elapsedMs) * (100 - share) / growth);
-    if (rows > 0 && rowLimit > 0)
+    if (rows > 0 && rowLimit > 0 && rowShare >= PACaptureEstimate::MinProgress)
         sooner(double(elapsedMs) * double(rowLimit - rows) / double(rows));
     return e;
 }

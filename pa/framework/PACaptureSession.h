@@ -49,10 +49,14 @@ struct WFM_LIST;
 // at which the capture stops (`startShare` when it began, `share` now), the
 // rows are table 0's against the record limit. The memory gives an estimate
 // only once it has grown by `MinGrowth` points since the start (a process
-// does not begin at zero; what it had then says nothing of the capture), the
-// rows once there are some; the sooner stop wins. -1: no estimate.
+// does not begin at zero; what it had then says nothing of the capture), and
+// each stop only once the capture has come `MinProgress` percent of its way
+// there (a pace taken over a sliver of the way, say 40,000 rows of 80
+// million, gives no estimate worth reading); the sooner stop wins. -1: no
+// estimate.
 struct PACaptureEstimate {
     static constexpr double MinGrowth = 0.5;
+    static constexpr double MinProgress = 1.0;
     double percent = 0;          // 0..100
     qint64 remainingMs = -1;
 };

@@ -152,6 +152,10 @@ void PASubWindow::StopCapture()
     ui->tableView->setEnabled(true);
     m_session->setStopRequested(false);
     m_session->setCaptureEndMs(nowMs());
+    // A capture that ended has no time left to estimate: the label keeps
+    // how long it ran.
+    if (m_session->captureStartMs() > 0)
+        m_savedTimeText = hms(qMax<qint64>(0, nowMs() - m_session->captureStartMs())) + QStringLiteral(" / --:--:--");
     UpdateStatusBar();
     emit sig_CaptureEnable(false);
 }

@@ -503,6 +503,10 @@ TEST(PACaptureEstimateTest, TheTimeLeftFollowsWhatTheCaptureAddsTowardsItsFirstS
         {"past the memory limit", 60000, 0, 120, 10, big, 100, 0},
         {"at the record limit", 60000, 0, 10, 10000, 10000, 100, 0},
         {"nothing elapsed yet", 0, 0, 10, 0, big, 10, -1},
+        // A pace taken over a sliver of the way: 90 s gave a 48-hour estimate.
+        {"a record limit barely begun tells nothing", 90000, 7, 7, 41000, 80000000, 7, -1},
+        {"nor memory grown by less than a hundredth of its room", 60000, 20, 20.7, 0, big, 20.7, -1},
+        {"a hundredth of the room is enough", 60000, 20, 21, 0, big, 21, 4740000},
     };
     for (const Case &c : cases) {
         const PACaptureEstimate e = PAEstimateCapture(c.elapsed, c.startShare, c.share, c.rows, c.limit);

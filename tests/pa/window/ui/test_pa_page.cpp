@@ -708,6 +708,37 @@ TEST_F(PaPageTest, MemoryStopsTheCaptureAndTheTimeLabelEstimatesWhatIsLeft)
     cMemManager::setProbe(nullptr);
 }
 
+// A capture whose memory does not grow and whose rows are a sliver of the
+// record limit gives no estimate of the time left (the pace of its first
+// seconds once gave 48 hours); a capture that ended shows how long it ran
+// and no time left.
+TEST_F(PaPageTest, TheTimeLabelShowsNoEstimateOfASliverNorOfAnEndedCapture)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_NE(page, nullptr);
+    cMemManager::setProbe(&kProbe);
+    g_workingSet = 100ull << 20;
+    g_growth = 0;
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 10; }, 20000));
+    QTest::qWait(1200);
+    page->UpdateStatusBar();
+    ASSERT_TRUE(page->isCapturing());
+    ASSERT_LT(page->model()->LockedRowCount() * 100, page->session()->recordLimit());
+    QStringList parts = page->timeText().split(QStringLiteral(" / "));
+    ASSERT_EQ(parts.size(), 2) << page->timeText().toStdString();
+    EXPECT_EQ(parts[1].toStdString(), "--:--:--");
+
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
+    page->UpdateStatusBar();
+    parts = page->timeText().split(QStringLiteral(" / "));
+    ASSERT_EQ(parts.size(), 2) << page->timeText().toStdString();
+    EXPECT_NE(parts[0].toStdString(), "00:00:00");
+    EXPECT_EQ(parts[1].toStdString(), "--:--:--");
+    cMemManager::setProbe(nullptr);
+}
+
 TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
 {
     PASubWindow *page = openFromStartPage(0);
