@@ -64,6 +64,40 @@ ProtocolPickerWidget *decodePicker(WaveformArea *a)
     return nullptr;
 }
 
+// The first channel row of `channel` (-1: none) and how many there are.
+int channelRowOf(const WaveformArea *a, int channel, int *count = nullptr)
+{
+    int first = -1, n = 0;
+    for (int i = 0; i < a->labelCount(); ++i)
+        if (a->label(i).iLabelType == kLaRowChannel && a->label(i).firstChannel() == channel) {
+            if (first < 0)
+                first = i;
+            ++n;
+        }
+    if (count)
+        *count = n;
+    return first;
+}
+
+// Adds a protocol row through the label menu's picker; its settings
+// dialog is answered with its OK button. The dialog's title, or "" when none came.
+QString addDecoderThroughTheMenu(WaveformArea *a, const QString &protocol)
+{
+    ProtocolPickerWidget *picker = decodePicker(a);
+    if (!picker)
+        return QString();
+    QString title;
+    modalanswer::whenModal([&](QWidget *d) {
+        title = d->windowTitle();
+        if (auto *box = d->findChild<QDialogButtonBox *>())
+            box->button(QDialogButtonBox::Ok)->click();
+    });
+    if (!picker->selectProtocol(protocol))
+        return QString();
+    picker->activateCurrent();
+    return title;
+}
+
 std::vector<int> decoded(const LaDecodeHandler *h)
 {
     std::vector<int> out;
@@ -106,6 +140,15 @@ protected:
     {
         p->ribbon()->button("bnLaStart")->click();
         return waitUntil([&] { return !p->isCapturing(); }, 60000);
+    }
+    // A new page with a small capture memory, after one capture (nullptr when that failed).
+    LaSubWindow *openCapturedPage()
+    {
+        LaSubWindow *p = openLaPage();
+        if (!p)
+            return nullptr;
+        p->captureEngine()->setMemorySize(4 << 20);
+        return capture(p) ? p : nullptr;
     }
 
     WynPageOps *ops = nullptr;
@@ -275,11 +318,9 @@ bool chooseFromButtonMenu(QToolButton *button, const QString &text)
 // the report pane (from the transition and from the measurement report).
 TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
 {
-    LaSubWindow *p = openLaPage();
+    LaSubWindow *p = openCapturedPage();
     ASSERT_NE(p, nullptr);
-    p->captureEngine()->setMemorySize(4 << 20);
     WaveformArea *a = p->waveformArea();
-    ASSERT_TRUE(capture(p));
     LaReportPane *pane = p->reports();
     ASSERT_TRUE(waitUntil([&] { return pane->reportKind() == LaReportPane::KindTransition; }, 10000));
     ASSERT_EQ(pane->decodeView()->model(), pane->transitionReport());
@@ -358,33 +399,19 @@ TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
 // reads, CH-03 once.
 TEST_F(LaPageDecodeTest, ADecoderOnChannelsThePageDoesNotShowBringsTheirRows)
 {
-    LaSubWindow *p = openLaPage();
+    LaSubWindow *p = openCapturedPage();
     ASSERT_NE(p, nullptr);
-    p->captureEngine()->setMemorySize(4 << 20);
     WaveformArea *a = p->waveformArea();
-    ASSERT_TRUE(capture(p));
     const auto channelRows = [&](int channel) {
         int n = 0;
-        for (int i = 0; i < a->labelCount(); ++i)
-            if (a->label(i).iLabelType == kLaRowChannel && a->label(i).firstChannel() == channel)
-                ++n;
+        channelRowOf(a, channel, &n);
         return n;
     };
     ASSERT_EQ(channelRows(3), 1);
     ASSERT_EQ(channelRows(4), 0) << "the test needs a page without the SPI lines";
 
-    ProtocolPickerWidget *picker = decodePicker(a);
-    ASSERT_NE(picker, nullptr);
     const int row = a->labelCount();
-    QString dialogTitle;
-    modalanswer::whenModal([&](QWidget *d) {
-        dialogTitle = d->windowTitle();
-        if (auto *box = d->findChild<QDialogButtonBox *>())
-            box->button(QDialogButtonBox::Ok)->click();
-    });
-    ASSERT_TRUE(picker->selectProtocol(QStringLiteral("SPI")));
-    picker->activateCurrent();
-    EXPECT_EQ(dialogTitle, QStringLiteral("SPI settings"));
+    EXPECT_EQ(addDecoderThroughTheMenu(a, QStringLiteral("SPI")), QStringLiteral("SPI settings"));
     ASSERT_GT(a->labelCount(), row);
     EXPECT_EQ(a->label(row).name(), QStringLiteral("BUS_SPI"));
     for (int channel : {3, 4, 5, 6})
@@ -400,17 +427,10 @@ TEST_F(LaPageDecodeTest, ADecoderOnChannelsThePageDoesNotShowBringsTheirRows)
 // lines, and the next capture fills them with the decoder's signals.
 TEST_F(LaPageDecodeTest, RowsADecoderBringsAfterACaptureSayTheyWereNotRecordedUntilTheNext)
 {
-    LaSubWindow *p = openLaPage();
+    LaSubWindow *p = openCapturedPage();
     ASSERT_NE(p, nullptr);
-    p->captureEngine()->setMemorySize(4 << 20);
     WaveformArea *a = p->waveformArea();
-    ASSERT_TRUE(capture(p));
-    const auto rowOf = [&](int channel) {
-        for (int i = 0; i < a->labelCount(); ++i)
-            if (a->label(i).iLabelType == kLaRowChannel && a->label(i).firstChannel() == channel)
-                return i;
-        return -1;
-    };
+    const auto rowOf = [&](int channel) { return channelRowOf(a, channel); };
     // Whether the capture holds a change of the channel's level.
     const auto toggles = [&](int channel) {
         WFM_LIST *store = a->store();
@@ -424,14 +444,7 @@ TEST_F(LaPageDecodeTest, RowsADecoderBringsAfterACaptureSayTheyWereNotRecordedUn
     ASSERT_EQ(rowOf(4), -1) << "the test needs a page without the SPI data lines";
     ASSERT_TRUE(a->rowDrawable(rowOf(3)));
 
-    ProtocolPickerWidget *picker = decodePicker(a);
-    ASSERT_NE(picker, nullptr);
-    modalanswer::whenModal([&](QWidget *d) {
-        if (auto *box = d->findChild<QDialogButtonBox *>())
-            box->button(QDialogButtonBox::Ok)->click();
-    });
-    ASSERT_TRUE(picker->selectProtocol(QStringLiteral("SPI")));
-    picker->activateCurrent();
+    ASSERT_EQ(addDecoderThroughTheMenu(a, QStringLiteral("SPI")), QStringLiteral("SPI settings"));
     for (int channel : {4, 5, 6}) {
         ASSERT_GE(rowOf(channel), 0) << "CH-0" << channel;
         EXPECT_FALSE(a->rowDrawable(rowOf(channel))) << "CH-0" << channel << " has no samples of this capture";
