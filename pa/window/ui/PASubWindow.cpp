@@ -768,6 +768,10 @@ bool PASubWindow::InitPage()
 void PASubWindow::SetModel(bool keepRows)
 {
     m_session->bindTables(keepRows);
+    // A row number typed or found among the rows that went means nothing
+    // among the new ones.
+    if (!keepRows)
+        ui->bnPaLine->clear();
     refreshTableViews();
 }
 

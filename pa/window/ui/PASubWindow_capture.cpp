@@ -305,7 +305,12 @@ QString PASubWindow::timeText() const { return m_timeLabel->text(); }
 
 void PASubWindow::updatePacketLine()
 {
-    ui->packetCountLabel->setText(QStringLiteral("/ %1").arg(proxy(0)->rowCount()));
+    const int rows = proxy(0)->rowCount();
+    ui->packetCountLabel->setText(QStringLiteral("/ %1").arg(rows));
+    // A row number beyond the rows (a new capture, a filter) is no row.
+    bool ok = false;
+    if (ui->bnPaLine->text().toInt(&ok) > rows && ok && !ui->bnPaLine->hasFocus())
+        ui->bnPaLine->clear();
 }
 
 void PASubWindow::UpdateStatusBar()

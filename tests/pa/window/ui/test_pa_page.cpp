@@ -739,6 +739,30 @@ TEST_F(PaPageTest, TheTimeLabelShowsNoEstimateOfASliverNorOfAnEndedCapture)
     cMemManager::setProbe(nullptr);
 }
 
+// The record bar's packet box goes to the row typed in it; the number is
+// forgotten when the page's rows give way to another protocol's (it stayed,
+// "37466" of I2C on a CAN page of a few hundred rows).
+TEST_F(PaPageTest, ThePacketBoxForgetsTheRowOfTheProtocolBefore)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(captureRows(page, 60));
+    auto *bar = page->findChild<QWidget *>(QStringLiteral("recordToolBar"));
+    ASSERT_TRUE(bar);
+    auto *box = bar->findChild<QLineEdit *>(QStringLiteral("bnPaLine"));
+    ASSERT_TRUE(box);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("40"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(page->recordView(0)->currentRow(), 39);
+    page->UpdateStatusBar();
+    EXPECT_EQ(box->text().toStdString(), "40");
+
+    ASSERT_TRUE(pickProtocol(page, pa::modules::can::CANProtocolId));
+    page->UpdateStatusBar();
+    EXPECT_EQ(box->text().toStdString(), "");
+}
+
 TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
 {
     PASubWindow *page = openFromStartPage(0);
