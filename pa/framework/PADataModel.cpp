@@ -533,12 +533,11 @@ QString PADataModel::noteOf(const PAReportRecord &rec) const
 
 int PADataModel::noteColumn() const
 {
-    const int n = ColumnCount(m_ctx, m_table);
-    for (int c = n - 1; c >= 1; --c) {
-        if (ColumnWidth(m_ctx, c, m_table) > 0 && !ColumnTitle(m_ctx, c, m_table).isEmpty())
-            return c;
-    }
-    return n - 1;
+    // The time column: a note has no time, and the column is where the eye
+    // starts and always on screen (in the last column the module shows, a
+    // note lay to the right of what the window shows and its row looked
+    // blank).
+    return 0;
 }
 
 QVariant PADataModel::data(const QModelIndex &index, int role) const
@@ -593,6 +592,11 @@ QVariant PADataModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole && role != PARoleRaw && role != PARoleDetail && role != PARoleFullText)
         return QVariant();
+    if (c == noteColumn() && (role == Qt::DisplayRole || role == PARoleFullText)) {
+        if (const PAReportRecord *rec = recordThroughFilter(r))
+            if (const QString note = noteOf(*rec); !note.isEmpty())
+                return note;
+    }
     if (c == 0)
         return timeCell(r, role);
     if (c - 1 >= PAReportCellCount)
@@ -607,9 +611,8 @@ QVariant PADataModel::data(const QModelIndex &index, int role) const
     if (!rec)
         return QVariant();
     // A note of the capture or of the walker ("*** Capture Started") shows
-    // in the last column the table shows (a module's last columns may be
-    // hidden ones), as text whatever that column's format; its detail is
-    // the note.
+    // in the time column (above), as text; its other cells are empty and its
+    // detail is the note.
     if (const QString note = noteOf(*rec); !note.isEmpty()) {
         if (role == PARoleDetail)
             return note.toHtmlEscaped();

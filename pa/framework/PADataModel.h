@@ -104,7 +104,7 @@ private:
     const PAReportRecord *recordThroughFilter(qint64 r) const;
     // The text of a note row ("*** ..." in the cell before the last column
     // of a plain row of colour 1), empty for any other row; and the column
-    // a note shows in (the last one the module shows).
+    // a note shows in (the time column).
     QString noteOf(const PAReportRecord &rec) const;
     int noteColumn() const;
     QVariant timeCell(qint64 r, int role) const;

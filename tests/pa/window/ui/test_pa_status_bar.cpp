@@ -78,7 +78,7 @@ TEST_P(PaStatusBarTest, ThePacketCountLeavesTheNotesOutAndTheErrorCountCountsThe
             return proxy->index(r, col).data().toString();
         };
         bool note = false;
-        for (int col = 1; col < proxy->columnCount() && !note; ++col)
+        for (int col = 0; col < proxy->columnCount() && !note; ++col)
             note = proxy->index(r, col).data().toString().startsWith(QLatin1String("*** "));
         if (note)
             ++notes;

@@ -1,7 +1,8 @@
 // The capture's notes in the record tables of the protocol-analyzer page, as
 // a user sees them after a capture from the ribbon: "*** Capture Started"
-// and "*** Demo mode" stand in a column the table shows (the module's last
-// columns may be hidden ones), and the detail of a note row is the note.
+// and "*** Demo mode" stand in the time column, on screen without a sideways
+// scroll (in the module's last column they lay beyond what the window shows
+// and the rows looked blank), and the detail of a note row is the note.
 
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
@@ -9,6 +10,7 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "support/PaPageFixture.h"
 
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -23,7 +25,7 @@ struct NoteCase {
 
 void PrintTo(const NoteCase &c, std::ostream *os) { *os << c.name; }
 
-const NoteCase kCases[] = {{"MCTP", 0x01100578}, {"LTPI", 0x0110060E}, {"I2C", 100}};
+const NoteCase kCases[] = {{"MCTP", 0x01100578}, {"LTPI", 0x0110060E}, {"I2C", 100}, {"DPAUX", 126}};
 
 class PaTableNotes : public PaPageTestWithParam<NoteCase> {
 protected:
@@ -76,10 +78,19 @@ TEST_P(PaTableNotes, TheNotesOfTheCaptureStandInAShownColumnAndAreTheirRowsDetai
             }
         }
         ASSERT_TRUE(kept.contains(QStringLiteral("*** Capture Stopped"))) << kept.join(QLatin1Char('|')).toStdString();
+        view->horizontalScrollBar()->setValue(0);
         for (int i = 0; i < noteRows.size(); ++i) {
             const QStringList shown = shownTexts(view, rows, noteRows[i]);
             EXPECT_TRUE(shown.contains(kept[i]))
                 << kept[i].toStdString() << " in " << shown.join(QLatin1Char('|')).toStdString();
+            // In a column the window shows without a sideways scroll (the
+            // last column lay beyond it, and the row looked blank).
+            for (int c = 0; c < rows->columnCount(); ++c)
+                if (rows->index(noteRows[i], c).data().toString() == kept[i]) {
+                    const int x = view->columnViewportPosition(c);
+                    EXPECT_TRUE(x >= 0 && x + 40 <= view->viewport()->width())
+                        << kept[i].toStdString() << " at x " << x << " of " << view->viewport()->width();
+                }
         }
         // Gone to, a note row shows its note as its detail.
         page->onGotoRec(noteRows.last(), t);
