@@ -84,6 +84,13 @@ bool RibbonRowScroller::overflows() const
     return horizontalScrollBar()->maximum() > 0;
 }
 
+QSize RibbonRowScroller::sizeHint() const
+{
+    const int frame = 2 * frameWidth();
+    const QSize row = widget() ? widget()->sizeHint() : QSize();
+    return row.expandedTo(QSize(0, 0)) + QSize(frame, frame);
+}
+
 void RibbonRowScroller::fitRow()
 {
     // The row never lays its buttons out narrower than they ask to be; the

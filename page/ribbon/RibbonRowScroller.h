@@ -19,6 +19,9 @@ public:
     QWidget *row() const { return widget(); }
     // Whether the row is wider than the room it has.
     bool overflows() const;
+    // The whole row's wish (a scroll area's own hint stops at 36 lines of
+    // text; the window sizes itself for pages by this one).
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -145,6 +145,9 @@ TEST_F(SmallestWindow, FitsASmallScreenWithEveryPageAndTheRibbonWhole)
     const QRect seen(last->mapTo(scroller->viewport(), QPoint()), last->size());
     EXPECT_TRUE(scroller->viewport()->rect().contains(seen));
 
+    // The ribbon still wishes for its whole row: the window sizes itself
+    // for pages by that wish.
+    EXPECT_GE(pa->findChild<LaToolBar *>()->sizeHint().width(), scroller->row()->sizeHint().width());
     // Wide again: the whole row shows, without arrows.
     win->resize(1400, 1000);
     settle();
