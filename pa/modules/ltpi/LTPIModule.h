@@ -339,6 +339,19 @@ private:
         l.lastTime = t;
         return true;
     }
+    // A comma without an error on lane L between frames starting the next
+    // one as assemble would; false for any other symbol.
+    static bool takeComma(Lane &l, quint8 byte, quint64 t)
+    {
+        if (l.count != 0 || (byte != 0xBC && byte != 0xDC && byte != 0xFC))
+            return false;
+        l.frame[0] = byte;
+        l.symbolError = l.disparityError = l.anyError = false;
+        l.startTime = l.lastTime = t;
+        l.count = 1;
+        l.oppositeFrames = 0;
+        return true;
+    }
     void refreshGapLimits();
     void rawLineWord(quint32 w);
     void assemble(int lane, quint8 byte, bool comma, bool symbolError, bool disparityError, quint64 t);

@@ -221,7 +221,7 @@ void cPALTPI_FWData::WalkBlock()
                 l0.lastTime = t;
                 continue;
             }
-            if ((w & 0x01000000u) || !takeInside(m_lanes[1], byte1, t)) {
+            if ((w & 0x01000000u) ? !takeComma(l1, byte1, t) : !takeInside(l1, byte1, t)) {
                 sync();
                 assemble(1, byte1, isComma((w >> 24) & 1, byte1), false, false, t);
             }
@@ -231,7 +231,7 @@ void cPALTPI_FWData::WalkBlock()
                     sync();
                     assemble(0, byte0, false, false, false, t);
                 }
-            } else if ((w & 0x8000u) || isComma(1, byte0)) {
+            } else if (((w & 0x8000u) || isComma(1, byte0)) && !takeComma(l0, byte0, t)) {
                 sync();
                 assemble(0, byte0, isComma(1, byte0), false, false, t);
             }
@@ -451,11 +451,13 @@ void cPALTPI_FWData::dispatchFrame(int L)
     if (crcOk && !l.anyError && D > 0) {
         const quint64 p = D / 15;
         if (p > 0) {
+            const quint64 before = l.symbolPeriod;
             if (l.symbolPeriod == 0)
                 l.symbolPeriod = p;
             else if (2 * p >= l.symbolPeriod && p <= 2 * l.symbolPeriod)
                 l.symbolPeriod = (p + 3 * l.symbolPeriod) / 4;
-            refreshGapLimits();
+            if (l.symbolPeriod != before)
+                refreshGapLimits();
         }
     }
     if (m_frameRowMode != 0) {

@@ -24,8 +24,9 @@ using Walk = testsupport::WalkTwoWays<cPALTPI_FWData>;
 // Two cycles of the demonstration link; in it, of every 300 words on
 // average: event words with an error, K, present or trigger bit or a byte
 // bit flipped, event words made up whole, fillers, time words with lost
-// data, without ticks or of a long gap (an inter-byte timeout), and runs of
-// lane 0 left out (its frames cut short while lane 1's go on).
+// data, without ticks or of a long gap (an inter-byte timeout), runs of
+// lane 0 left out (its frames cut short while lane 1's go on), and lane 0
+// left out up to its next comma, which comes after a long gap.
 std::vector<quint32> traffic(std::mt19937 &rng)
 {
     sim::PaStreamConfig config;
@@ -36,9 +37,20 @@ std::vector<quint32> traffic(std::mt19937 &rng)
     static const int bits[] = {30, 29, 28, 24, 23, 16, 15, 14, 13, 8, 7, 0};
     std::vector<quint32> words;
     int laneZeroOff = 0;
+    bool toComma = false;
+    const auto longGap = [&rng] { return 0x40000000u | (20000u + rng() % 200000u); };   // 2 .. 22 us
     for (quint32 w : demo) {
         const unsigned k = rng() % 300;
         const bool event = (w & 0x80000000u) != 0;
+        if (event && toComma) {
+            const quint32 byte0 = w & 0xFFu;
+            if ((w & 0x100u) && (byte0 == 0xBC || byte0 == 0xDC || byte0 == 0xFC)) {
+                words.push_back(longGap());
+                toComma = false;
+            } else {
+                w &= 0xFFFF0000u;
+            }
+        }
         if (event && laneZeroOff > 0) {
             w &= 0xFFFF0000u;
             --laneZeroOff;
@@ -56,7 +68,9 @@ std::vector<quint32> traffic(std::mt19937 &rng)
         else if (k == 7)
             words.push_back(0x40000000u);
         else if (k == 8 && rng() % 8 == 0)
-            words.push_back(0x40000000u | (20000u + rng() % 200000u));   // 2 .. 22 us
+            words.push_back(longGap());
+        else if (event && k == 9 && rng() % 4 == 0)
+            toComma = true;
         words.push_back(w);
     }
     return words;
