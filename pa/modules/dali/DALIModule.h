@@ -225,6 +225,9 @@ struct DALITraits {
     static constexpr int ResultColumns[] = {6, 0, 1, 2, 3, 4, 5};
     static constexpr int FwParamSize = DALIFwParamSize;
     static constexpr const char *StatusTexts[] = {""};
+    // A frame with a byte in error: its colour is the one broadcast and
+    // unknown frames have too, so the error bits tell it.
+    static bool ErrorRow(const PAReportRecord &row, int table);
 };
 
 } // namespace pa::modules::dali

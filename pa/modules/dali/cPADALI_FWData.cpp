@@ -227,6 +227,13 @@ QString DaliAnswerText(int command, int a)
     return lines + QStringLiteral("(0x%1h)").arg(hex2(a));
 }
 
+bool DALITraits::ErrorRow(const PAReportRecord &row, int)
+{
+    if (row.cells.Layout() == &kCompactRow)
+        return unpack(row.cells.Fields()).errors != 0;
+    return !row.cells[DALICell::Error].toString().isEmpty();
+}
+
 bool DaliReadRow(const PAReportRecord &row, DaliRowFields &out)
 {
     out = DaliRowFields();

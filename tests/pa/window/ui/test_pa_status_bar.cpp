@@ -8,6 +8,7 @@
 #include "pa/framework/PAFilterModel.h"
 #include "pa/modules/bissc/BissCModule.h"
 #include "pa/modules/can/CANModule.h"
+#include "pa/modules/dali/DALIModule.h"
 #include "pa/modules/lin/LINModule.h"
 #include "pa/modules/mdio/MDIOModule.h"
 #include "pa/modules/modbus/MODBUSModule.h"
@@ -43,6 +44,8 @@ const ErrorCase kCases[] = {
     {"PROFIBUS", pa::modules::profibus::ProfiBusProtocolId, 300,
      [](auto, const QColor &bg) { return bg == kErrorColour || bg == kMismatchColour; }},
     {"LIN", pa::modules::lin::LINProtocolId, 200, [](auto text, const QColor &) { return !text("Information").isEmpty(); }},
+    // DALI gives its error frames the colour of broadcast and unknown frames.
+    {"DALI", pa::modules::dali::DALIProtocolId, 300, [](auto text, const QColor &) { return !text("Error").isEmpty(); }},
     {"Modbus", pa::modules::modbus::MODBUSProtocolId, 80,
      [](auto text, const QColor &) {
          return text("CRC(h)/LRC+End").endsWith(QLatin1String("(Err)")) || !text("Parity error").trimmed().isEmpty();
