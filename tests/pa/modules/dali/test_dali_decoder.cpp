@@ -184,6 +184,39 @@ TEST(DALIDecoder, FrameErrorsAndFrameEnds)
     EXPECT_STREQ(err.subList->at(2).name, "Error = 0x0003h");
 }
 
+// Error frames share colour 6 with broadcast and unknown frames: the module
+// tells them by their error bits, and a row a file brings back (its cells
+// as texts) by its Error cell.
+TEST(DALIDecoder, ErrorRowsAreToldApartFromFramesOfTheSameColour)
+{
+    struct Case {
+        std::vector<int> bytes, errors;
+        bool error;
+    };
+    const Case cases[] = {
+        {{0xFF, 0x05}, {}, false},       // broadcast
+        {{0xA2, 0x00}, {}, false},       // unknown
+        {{0x02, 0x80}, {0, 1}, true},    // the second byte in error
+        {{0xFF, 0x05}, {2, 0}, true},    // a broadcast in error
+        {{0x03}, {3}, true},             // a backward frame in error
+        {{0x02, 0x05}, {}, false},
+    };
+    DaliFixture f;
+    std::vector<quint32> w;
+    for (const Case &c : cases)
+        frame(w, c.bytes, c.errors);
+    f.capture(w);
+    ASSERT_EQ(f.store.Count(), qint64(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const PAReportRecord &captured = *f.store.At(i);
+        EXPECT_EQ(DALITraits::ErrorRow(captured, 0), cases[i].error) << i;
+        PAReportRecord loaded;
+        for (int c = DALICell::Data; c <= DALICell::Error; ++c)
+            loaded.cells[c] = captured.cells[c].toString();
+        EXPECT_EQ(DALITraits::ErrorRow(loaded, 0), cases[i].error) << i;
+    }
+}
+
 TEST(DALIDecoder, OverdueFrameIsClosedByTheNextEvent)
 {
     // 1000 bit/s: ten bit periods are 10 ms, overdue after 1020 ms.
