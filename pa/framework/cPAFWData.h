@@ -37,6 +37,15 @@ template <class D> struct PAEventField {
     int width;
 };
 
+// Where a decoder's table of event fields puts the line levels (its last
+// field): the shift and mask that cut them from an event word.
+template <const auto &Fields> struct PALineLevels {
+    static constexpr size_t count = std::extent<std::remove_reference_t<decltype(Fields)>>::value;
+    static_assert(count > 0, "the line levels are the last field");
+    static constexpr int shift = Fields[count - 1].msb - Fields[count - 1].width + 1;
+    static constexpr quint32 mask = quint32((quint64(1) << Fields[count - 1].width) - 1);
+};
+
 enum : quint32 {
     PAWordEvent = 0x80000000u,
     PAWordTime = 0xC0000000u,
@@ -81,10 +90,9 @@ public:
     }
     template <class D, const auto &Fields, class Fast> void WalkEvents(D &d, Fast &&fast)
     {
-        constexpr size_t N = std::extent<std::remove_reference_t<decltype(Fields)>>::value;
-        static_assert(N > 0, "the line levels are the last field");
-        constexpr int levelShift = Fields[N - 1].msb - Fields[N - 1].width + 1;
-        constexpr quint32 levelMask = quint32((quint64(1) << Fields[N - 1].width) - 1);
+        constexpr size_t N = PALineLevels<Fields>::count;
+        constexpr int levelShift = PALineLevels<Fields>::shift;
+        constexpr quint32 levelMask = PALineLevels<Fields>::mask;
         const bool trace = m_trace && m_traceStore;
         const quint32 *words = m_words;
         const qint64 n = m_wordCount;
@@ -381,10 +389,8 @@ protected:
     // loop (TakeEventPairs), the running time set before each take.
     template <class D, const auto &Fields, class Take> void WalkEventPairs(D &d, Take &&take)
     {
-        constexpr size_t N = std::extent<std::remove_reference_t<decltype(Fields)>>::value;
-        static_assert(N > 0, "the line levels are the last field");
-        constexpr int levelShift = Fields[N - 1].msb - Fields[N - 1].width + 1;
-        constexpr quint32 levelMask = quint32((quint64(1) << Fields[N - 1].width) - 1);
+        constexpr int levelShift = PALineLevels<Fields>::shift;
+        constexpr quint32 levelMask = PALineLevels<Fields>::mask;
         const bool trace = m_trace && m_traceStore;
         WalkEvents<D, Fields>(d, [&](quint32 w, qint64 &i) -> quint32 {
             take(w);

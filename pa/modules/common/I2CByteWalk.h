@@ -38,10 +38,8 @@ protected:
     //    OnEvent's); its End() leaves d as the bytes taken would have.
     template <class D, const auto &Fields> void WalkByteRuns(D &d)
     {
-        constexpr size_t N = std::extent<std::remove_reference_t<decltype(Fields)>>::value;
-        static_assert(N > 0, "the line levels are the last field");
-        constexpr int levelShift = Fields[N - 1].msb - Fields[N - 1].width + 1;
-        constexpr quint32 levelMask = quint32((quint64(1) << Fields[N - 1].width) - 1);
+        constexpr int levelShift = PALineLevels<Fields>::shift;
+        constexpr quint32 levelMask = PALineLevels<Fields>::mask;
         const bool trace = m_trace && m_traceStore;
         WalkEvents<D, Fields>(d, [&](quint32 w, qint64 &i) -> quint32 {
             if (!PlainByte(w))

@@ -26,10 +26,8 @@ protected:
     template <class D, const auto &Fields, class Taken>
     void WalkFrameBytes(D &d, I3cFrameBuffer &f, bool ibiData, Taken &&taken)
     {
-        constexpr size_t N = std::extent<std::remove_reference_t<decltype(Fields)>>::value;
-        static_assert(N > 0, "the line levels are the last field");
-        constexpr int levelShift = Fields[N - 1].msb - Fields[N - 1].width + 1;
-        constexpr quint32 levelMask = quint32((quint64(1) << Fields[N - 1].width) - 1);
+        constexpr int levelShift = PALineLevels<Fields>::shift;
+        constexpr quint32 levelMask = PALineLevels<Fields>::mask;
         const bool trace = m_trace && m_traceStore;
         WalkEvents<D, Fields>(d, [&](quint32 w, qint64 &i) -> quint32 {
             const int room = f.TakeDataByteAlone(w, m_runningTime, ibiData);

@@ -238,6 +238,19 @@ void ExpectSameCaptureInAnyBlocks(qint32 protocolId, const std::vector<quint32> 
     }
 }
 
+// Opens `c` on the protocol at the sample rate (set up further by `setUp`),
+// its rows going to `rows`.
+inline void OpenForWalk(PAModuleCtx *c, QMutex *lock, PARowStore *rows, qint32 protocolId, quint64 sampleRate,
+                        const std::function<void(cProtocolParam &)> &setUp)
+{
+    ASSERT_EQ(SelectProtocol(c, protocolId), 1);
+    c->param->SetSampleRate(sampleRate);
+    if (setUp)
+        setUp(*c->param);
+    c->decoder->AttachStores(lock, nullptr, rows, nullptr);
+    PASetSinks(c, rows, nullptr, 0, nullptr);
+}
+
 // A statistics tree read between the blocks of a capture counts all that the
 // blocks before it hold: for `cuts` random places, the tree after blocks of
 // 1 .. 300 words up to that place equals the tree of a capture of the same
@@ -252,15 +265,8 @@ inline void ExpectTreeBetweenBlocksAsAStoppedCapture(qint32 protocolId, const st
         PAModuleCtx running, stopped;
         QMutex runningLock, stoppedLock;
         PARowStore runningRows, stoppedRows;
-        for (auto [c, lock, rows] : {std::make_tuple(&running, &runningLock, &runningRows),
-                                     std::make_tuple(&stopped, &stoppedLock, &stoppedRows)}) {
-            ASSERT_EQ(SelectProtocol(c, protocolId), 1);
-            c->param->SetSampleRate(sampleRate);
-            if (setUp)
-                setUp(*c->param);
-            c->decoder->AttachStores(lock, nullptr, rows, nullptr);
-            PASetSinks(c, rows, nullptr, 0, nullptr);
-        }
+        ASSERT_NO_FATAL_FAILURE(OpenForWalk(&running, &runningLock, &runningRows, protocolId, sampleRate, setUp));
+        ASSERT_NO_FATAL_FAILURE(OpenForWalk(&stopped, &stoppedLock, &stoppedRows, protocolId, sampleRate, setUp));
         for (size_t at = 0; at < cut;) {
             const size_t b = std::min<size_t>(cut - at, 1 + rng() % 300);
             PAFeed(&running, words.data() + at, qint32(b * 4), at == 0 ? 3 : 2);
@@ -286,14 +292,8 @@ inline void ExpectAResetForgetsTheBlocksBeforeIt(qint32 protocolId, const std::v
     PAModuleCtx fed, fresh;
     QMutex fedLock, freshLock;
     PARowStore fedRows, freshRows;
-    for (auto [c, lock, rows] : {std::make_tuple(&fed, &fedLock, &fedRows), std::make_tuple(&fresh, &freshLock, &freshRows)}) {
-        ASSERT_EQ(SelectProtocol(c, protocolId), 1);
-        c->param->SetSampleRate(sampleRate);
-        if (setUp)
-            setUp(*c->param);
-        c->decoder->AttachStores(lock, nullptr, rows, nullptr);
-        PASetSinks(c, rows, nullptr, 0, nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenForWalk(&fed, &fedLock, &fedRows, protocolId, sampleRate, setUp));
+    ASSERT_NO_FATAL_FAILURE(OpenForWalk(&fresh, &freshLock, &freshRows, protocolId, sampleRate, setUp));
     for (size_t at = 0; at < words.size(); at += 1000)
         PAFeed(&fed, words.data() + at, qint32(std::min<size_t>(1000, words.size() - at) * 4), at == 0 ? 3 : 2);
     ASSERT_GT(fedRows.Count(), 0);
