@@ -165,9 +165,8 @@ void cPABissC_FWData::WalkBlockEvents()
     // A valid cycle between frames whose master control bit (CDM) is 0 and
     // that carries no code changes nothing (OnEvent only checks it): taken
     // here, with the (time word, such cycle) pairs after it.
-    constexpr size_t N = std::size(kEventFields);
-    constexpr int levelShift = kEventFields[N - 1].msb - kEventFields[N - 1].width + 1;
-    constexpr quint32 levelMask = quint32((quint64(1) << kEventFields[N - 1].width) - 1);
+    constexpr int levelShift = PALineLevels<kEventFields>::shift;
+    constexpr quint32 levelMask = PALineLevels<kEventFields>::mask;
     const bool trace = m_trace && m_traceStore;
     // Bits 31, 30, 7..4 and 1 of such an event word.
     const auto idle = [](quint32 e) { return (e & 0xC00000F2u) == 0x80000010u; };

@@ -385,21 +385,8 @@ void cPADALI_FWData::WalkBlockEvents()
     // byte (bits 0..7), the two frame ends (8, 9), whether a byte came (10)
     // and its error code (11, 12). An event takes the (time word, event
     // word) pairs after it.
-    constexpr size_t N = std::size(kEventFields);
-    constexpr int levelShift = kEventFields[N - 1].msb - kEventFields[N - 1].width + 1;
-    constexpr quint32 levelMask = quint32((quint64(1) << kEventFields[N - 1].width) - 1);
-    const bool trace = m_trace && m_traceStore;
-    const auto take = [this](quint32 e) {
+    WalkEventPairs<cPADALI_FWData, kEventFields>(*this, [this](quint32 e) {
         step((e >> 10) & 1, quint8(e), int((e >> 11) & 3), (e & (3u << 8)) != 0);
-        return true;
-    };
-    WalkEvents<cPADALI_FWData, kEventFields>(*this, [&](quint32 w, qint64 &i) -> quint32 {
-        take(w);
-        quint32 last = w;
-        i = TakeEventPairs<levelShift, levelMask>(
-            i, std::numeric_limits<int>::max(), trace, last,
-            [](quint32 e, qint64) { return (e & 0xC0000000u) == 0x80000000u; }, take);
-        return last;
     });
     // The statistics count what the blocks so far hold.
     handSteps();

@@ -279,9 +279,8 @@ void cPALIN_FWData::WalkBlockEvents()
     // frame's time) is taken here as OnEvent takes it, with the (time word,
     // such character) pairs after it; the run's characters are counted into
     // the statistics at once.
-    constexpr size_t N = std::size(kEventFields);
-    constexpr int levelShift = kEventFields[N - 1].msb - kEventFields[N - 1].width + 1;
-    constexpr quint32 levelMask = quint32((quint64(1) << kEventFields[N - 1].width) - 1);
+    constexpr int levelShift = PALineLevels<kEventFields>::shift;
+    constexpr quint32 levelMask = PALineLevels<kEventFields>::mask;
     const bool trace = m_trace && m_traceStore;
     // OnEvent's bound of a frame: the last event plus 10,000 characters.
     const double window = 10000.0 * double(quint64(m_charTime));
