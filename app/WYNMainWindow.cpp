@@ -1314,7 +1314,7 @@ void WYNMainWindow::on_actionOpen_triggered()
 {
     if (ops().openDialog())
         return;
-    const QString name = QFileDialog::getOpenFileName(this, tr("Open"), EnvSetting::workingDirectory(),
+    const QString name = QFileDialog::getOpenFileName(this, tr("Open"), proposedFileFolder(),
                                                       tr("Capture files (*.PLW);;All files (*)"));
     if (!name.isEmpty())
         onOpenFile(name);

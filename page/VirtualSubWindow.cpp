@@ -713,10 +713,10 @@ void VirtualSubWindow::releaseDevicesOnClose()
     }
 }
 
-QString pageReportFileStem(const QString &pageFile, bool untitled, const QString &workingDir)
+QString pageReportFileStem(const QString &pageFile, bool untitled, const QString &folder)
 {
     const int start = qMax(pageFile.lastIndexOf(QLatin1Char('/')), pageFile.lastIndexOf(QLatin1Char('\\'))) + 1;
     const int dot = pageFile.indexOf(QLatin1Char('.'), start);
     const QString stem = dot < 0 ? pageFile : pageFile.left(dot);
-    return untitled ? workingDir + stem.mid(start) : stem;
+    return untitled ? folder + stem.mid(start) : stem;
 }

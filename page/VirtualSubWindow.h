@@ -284,6 +284,6 @@ qint64 findVirtualSubWindow(QWidget *widget);
 // The page of a sub-window (nullptr when it holds none).
 VirtualSubWindow *virtualPageOf(QMdiSubWindow *win);
 // The name an export proposes for a page's report: the page file's name up to
-// its first '.', in the working directory while the page has no file of its
-// own (a '.' in a folder name stays).
-QString pageReportFileStem(const QString &pageFile, bool untitled, const QString &workingDir);
+// its first '.', in `folder` (the proposed folder of SettingsPaths.h) while
+// the page has no file of its own (a '.' in a folder name stays).
+QString pageReportFileStem(const QString &pageFile, bool untitled, const QString &folder);

@@ -85,6 +85,39 @@ QString proposedFileFolder(const QString &pageFile, bool untitled, const QString
     return folder;
 }
 
+QString proposedFileFolder(const QString &pageFile, bool untitled)
+{
+    return proposedFileFolder(pageFile, untitled, recentCaptureFiles());
+}
+
+QString proposedFilePath(const QString &name)
+{
+    const int at = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return proposedFileFolder() + name.mid(at + 1);
+}
+
+QStringList recentCaptureFiles()
+{
+    QStringList list;
+    if (getDocumentFolder().isEmpty())
+        return list;
+    const QString path = settingsFilePath(QStringLiteral("SystemEnv.kvr"));
+    if (!QFileInfo::exists(path))
+        return list;
+    cKeyFile file;
+    if (file.open(path) != 0)
+        return list;
+    int count = 0;
+    file.readInt(QStringLiteral("Recent File Count"), count, 0);
+    for (int i = 1; i <= qBound(0, count, 20); ++i) {
+        QString entry;
+        file.readString(QStringLiteral("Recent Files#%1").arg(i), entry, QString());
+        if (!entry.isEmpty())
+            list.append(toNativeCleanPath(entry));
+    }
+    return list;
+}
+
 QString readEnvConfigString(const QString &key)
 {
     const QString config = envConfigPath();

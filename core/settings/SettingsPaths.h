@@ -31,8 +31,17 @@ QString settingsFilePath(const QString &fileName);
 // files used, newest first) when there is one, else the user's document
 // folder. The working directory holds the program's own files, never a
 // proposal. Ends with a separator; empty only without any document folder.
-QString proposedFileFolder(const QString &pageFile = QString(), bool untitled = true,
-                           const QStringList &recentFiles = QStringList());
+QString proposedFileFolder(const QString &pageFile, bool untitled, const QStringList &recentFiles);
+// The same rule over the program's own list of recent capture files
+// (recentCaptureFiles): what Save As proposes, for every other dialog.
+QString proposedFileFolder(const QString &pageFile = QString(), bool untitled = true);
+// A file name in the proposed folder: `name` (its own folder, if any, left
+// out) in proposedFileFolder().
+QString proposedFilePath(const QString &name);
+// The main window's list of recently opened or saved capture files, newest
+// first ("Recent Files#n" of "SystemEnv.kvr" in the settings folder); empty
+// without a document folder.
+QStringList recentCaptureFiles();
 
 // The text of `key` in "EnvConfig.kvr" of the current directory; empty when
 // the file or the key is missing (the optional file is never created here).

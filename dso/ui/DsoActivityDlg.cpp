@@ -2,7 +2,7 @@
 
 #include "ui_DsoActivityDlg.h"
 
-#include "core/settings/EnvSetting.h"
+#include "core/settings/SettingsPaths.h"
 #include "dso/DsoCommandLog.h"
 #include "widgets/kVMessageBox.h"
 
@@ -157,7 +157,7 @@ void DsoActivityDlg::onExport()
         KvBoxResponder::ask(this, QMessageBox::Information, title, tr("The list is empty, nothing to export."));
         return;
     }
-    const QString proposed = QDir(EnvSetting::workingDirectory()).filePath(defaultActivityCsvName());
+    const QString proposed = proposedFilePath(defaultActivityCsvName());
     const QString path = QFileDialog::getSaveFileName(this, title, proposed, tr("CSV files (*.csv);;All files (*.*)"));
     if (path.isEmpty())
         return;

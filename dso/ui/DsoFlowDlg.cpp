@@ -2,7 +2,7 @@
 
 #include "ui_DsoFlowDlg.h"
 
-#include "core/settings/EnvSetting.h"
+#include "core/settings/SettingsPaths.h"
 #include "dso/DsoFlowRun.h"
 #include "dso/DsoSerialTransport.h"
 #include "dso/DsoSettings.h"
@@ -502,7 +502,7 @@ void DsoFlowDlg::onExport()
     const int brand = comboBrand();
     DsoFlow out = m_flow;
     out.brandId = brand;
-    const QString proposed = QDir(EnvSetting::workingDirectory()).filePath(flowExportFileName(brand));
+    const QString proposed = proposedFilePath(flowExportFileName(brand));
     const QString path = QFileDialog::getSaveFileName(this, title, proposed, tr("Flow files (*.json);;All files (*.*)"));
     if (path.isEmpty())
         return;
@@ -519,7 +519,7 @@ void DsoFlowDlg::onExport()
 void DsoFlowDlg::onImport()
 {
     const QString title = tr("Import VISA Flow");
-    const QString path = QFileDialog::getOpenFileName(this, title, EnvSetting::workingDirectory(),
+    const QString path = QFileDialog::getOpenFileName(this, title, proposedFileFolder(),
                                                       tr("Flow files (*.json);;All files (*.*)"));
     if (path.isEmpty())
         return;

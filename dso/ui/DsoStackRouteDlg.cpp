@@ -2,7 +2,7 @@
 
 #include "ui_DsoStackRouteDlg.h"
 
-#include "core/settings/EnvSetting.h"
+#include "core/settings/SettingsPaths.h"
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoSettings.h"
 #include "dso/DsoVisaLibrary.h"
@@ -194,7 +194,7 @@ void DsoStackRouteDlg::onLogClear()
 void DsoStackRouteDlg::onLogExport()
 {
     const QString title = tr("Export Command Log");
-    const QString proposed = QDir(EnvSetting::workingDirectory()).filePath(DsoCommandLog::defaultCommandLogFileName());
+    const QString proposed = proposedFilePath(DsoCommandLog::defaultCommandLogFileName());
     const QString path = QFileDialog::getSaveFileName(this, title, proposed, tr("Text files (*.txt);;All files (*.*)"));
     if (path.isEmpty())
         return;

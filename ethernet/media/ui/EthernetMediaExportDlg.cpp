@@ -6,6 +6,7 @@
 
 #include "ui_EthernetMediaExportDlg.h"
 
+#include "core/settings/SettingsPaths.h"
 #include "ethernet/media/MediaStreamCache.h"
 #include "ethernet/media/MediaStreamScan.h"
 #include "ethernet/media/MediaWorkFolder.h"
@@ -421,8 +422,10 @@ void EthernetMediaExportDlg::OnTabChanged(int iIndex)
     ui->m_pExportBtn->setEnabled(selectedStreamIndex() >= 0);
 }
 
-QString EthernetMediaExportDlg::askSaveFile(const QString &caption, const QString &proposed, const QString &filter)
+QString EthernetMediaExportDlg::askSaveFile(const QString &caption, const QString &name, const QString &filter)
 {
+    // The name in the folder every file dialog proposes.
+    const QString proposed = proposedFilePath(name);
     if (m_fileChooser)
         return m_fileChooser(this, caption, proposed, filter);
     return QFileDialog::getSaveFileName(this, caption, proposed, filter);

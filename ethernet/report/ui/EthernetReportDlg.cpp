@@ -4,6 +4,7 @@
 
 #include "ethernet/report/ui/EthernetReportDlg.h"
 
+#include "core/settings/SettingsPaths.h"
 #include "ethernet/report/BackgroundJobRunner.h"
 #include "ethernet/report/EthPacketStore.h"
 #include "ui_EthernetReportDlg.h"
@@ -37,7 +38,7 @@ QString EthernetReportDlg::askSaveFileName(const QString &caption, const QString
 {
     if (saveFileChooser())
         return saveFileChooser()(this, caption, filter);
-    return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+    return QFileDialog::getSaveFileName(this, caption, proposedFileFolder(), filter);
 }
 
 EthernetReportDlg::EthernetReportDlg(EthReportPacketProvider provider, QWidget *parent)

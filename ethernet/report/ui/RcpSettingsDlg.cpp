@@ -1,5 +1,6 @@
 #include "ethernet/report/ui/RcpSettingsDlg.h"
 
+#include "core/settings/SettingsPaths.h"
 #include "ethernet/dissect/EthDataFiles.h"
 #include "ethernet/dissect/RcpEndpointTable.h"
 #include "ethernet/report/EthRcpLearning.h"
@@ -261,7 +262,7 @@ void RcpSettingsDlg::OnRemoveClicked()
 
 void RcpSettingsDlg::OnImportClicked()
 {
-    const QString folder = QFileInfo(m_path).absolutePath();
+    const QString folder = proposedFileFolder();
     const QString chosen = g_open ? g_open(this, QStringLiteral("Import RCP Endpoints"), folder, kFilter)
                                   : QFileDialog::getOpenFileName(this, QStringLiteral("Import RCP Endpoints"), folder, kFilter);
     if (chosen.isEmpty())
@@ -278,8 +279,9 @@ void RcpSettingsDlg::OnExportClicked()
         warn(error);
         return;
     }
-    const QString chosen = g_save ? g_save(this, QStringLiteral("Export RCP Endpoints"), m_path, kFilter)
-                                  : QFileDialog::getSaveFileName(this, QStringLiteral("Export RCP Endpoints"), m_path, kFilter);
+    const QString chosen = g_save ? g_save(this, QStringLiteral("Export RCP Endpoints"), proposedFilePath(m_path), kFilter)
+                                  : QFileDialog::getSaveFileName(this, QStringLiteral("Export RCP Endpoints"),
+                                                                 proposedFilePath(m_path), kFilter);
     if (chosen.isEmpty())
         return;
     if (!saveEndpoints(chosen, error))

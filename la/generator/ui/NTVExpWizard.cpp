@@ -4,6 +4,7 @@
 
 #include "core/base/Helpers.h"
 #include "core/settings/RecentFiles.h"
+#include "core/settings/SettingsPaths.h"
 #include "la/generator/GeneratorExport.h"
 #include "la/waveform/LaWaveformRecords.h"
 
@@ -204,6 +205,7 @@ void NTVExpWizard::on_bnBrowse_clicked()
         filter = tr("NT Vector Files(.NTV)");
         ext = QStringLiteral(".NTV");
     }
+    suggested = proposedFileFolder() + suggested;
     QString chosen = m_chooseFile ? m_chooseFile(this, tr("Save file"), suggested, filter) : QString();
     if (chosen.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "pa/framework/ui/cRecordList.h"
 
+#include "core/settings/SettingsPaths.h"
 #include "widgets/cPASaveCSV.h"
 
 void cRecordList::onClickBtnSaveRptList()
@@ -10,7 +11,8 @@ void cRecordList::onClickBtnSaveRptList()
     cPASaveCSVDat options;
     options.iTotalRows = RowCount();
     options.iColumnCount = m_model->columnCount();
-    options.strFileName = QStringLiteral(".csv");
+    // Named after the list, in the folder every file dialog proposes.
+    options.strFileName = proposedFileFolder() + PAResultKind::title(m_kind) + QStringLiteral(".csv");
     cPASaveCSV dlg(options, this);
     if (dlg.exec() != QDialog::Accepted || dlg.m_SaveDat.strFileName.isEmpty())
         return;

@@ -3,7 +3,7 @@
 
 #include "pa/window/ui/PASubWindow.h"
 
-#include "core/settings/EnvSetting.h"
+#include "core/settings/SettingsPaths.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
@@ -67,7 +67,7 @@ void PASubWindow::on_SaveCSV()
     cPASaveCSVDat &d = m_SaveCSVDat;
     d.iTotalRows = rows;
     d.iColumnCount = ExportColumns().size();
-    d.strFileName = pageReportFileStem(fileName(), isUntitled(), EnvSetting::workingDirectory()) +
+    d.strFileName = pageReportFileStem(fileName(), isUntitled(), proposedFileFolder(fileName(), isUntitled())) +
                     (d.fCsv ? QStringLiteral(".csv") : QStringLiteral(".txt"));
     d.SetSource(m_wave ? m_wave->cursorInfo()->fCursorOn : nullptr);
     cPASaveCSV dlg(d, this);

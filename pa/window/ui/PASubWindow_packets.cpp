@@ -3,7 +3,7 @@
 
 #include "pa/window/ui/PASubWindow.h"
 
-#include "core/settings/EnvSetting.h"
+#include "core/settings/SettingsPaths.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAPacketExport.h"
@@ -28,7 +28,7 @@ void PASubWindow::on_SavePCAP()
     s.rows = src.get();
     s.valueColumns = m->columnCount() - 1;
     s.time = PAPacketTimeOf(*m);
-    s.proposedName = pageReportFileStem(fileName(), isUntitled(), EnvSetting::workingDirectory()) +
+    s.proposedName = pageReportFileStem(fileName(), isUntitled(), proposedFileFolder(fileName(), isUntitled())) +
                      QStringLiteral(".pcap");
     PASavePacketCapture(this, s);
 }

@@ -5,6 +5,7 @@
 
 #include "pa/window/ui/PASubWindow.h"
 
+#include "core/settings/SettingsPaths.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
@@ -505,7 +506,13 @@ void PASubWindow::doCopyAction()
 
 void PASubWindow::on_NavSaveBtnClicked()
 {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Save CSV file"), m_navigatorFileName,
+    // The first save of the page proposes a name made from the page's in the
+    // folder every file dialog proposes; later ones the last name chosen.
+    const QString start = m_navigatorFileName.isEmpty()
+                              ? pageReportFileStem(fileName(), isUntitled(), proposedFileFolder(fileName(), isUntitled()))
+                                    + QStringLiteral("_Navigator.csv")
+                              : m_navigatorFileName;
+    const QString name = QFileDialog::getSaveFileName(this, tr("Save CSV file"), start,
                                                       tr("Comma Seperated Values (*.csv)"));
     if (name.isEmpty())
         return;

@@ -4,7 +4,10 @@
 
 #include "core/settings/EnvSetting.h"
 #include "core/settings/SettingsPaths.h"
+#include "core/settings/cKeyFile.h"
 #include "support/TestEnv.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -32,4 +35,29 @@ TEST(ProposedFileFolder, PageFolderThenRecentFileThenDocuments)
         EXPECT_EQ(proposedFileFolder(QString::fromUtf8(c.page), c.untitled, c.recent), c.want)
             << c.page << " " << c.recent.join(',').toStdString();
     EXPECT_NE(proposedFileFolder(), EnvSetting::workingDirectory());
+}
+
+TEST(ProposedFileFolder, WithoutAListTheProgramsRecentCaptureFilesDecide)
+{
+    // Every dialog but Save As asks without a list of its own: the main
+    // window's recent capture files ("SystemEnv.kvr") stand in for it, so
+    // an export proposes the folder Save As proposes.
+    testenv::ScopedTestFolder folder;
+    const QString docs = folder.documentFolder() + QLatin1Char('/');
+    EXPECT_TRUE(recentCaptureFiles().isEmpty());
+    EXPECT_EQ(proposedFileFolder(), docs);
+    {
+        QDir().mkpath(settingsFolder());
+        cKeyFile env;
+        ASSERT_EQ(env.open(settingsFilePath(QStringLiteral("SystemEnv.kvr"))), 0);
+        env.writeInt(QStringLiteral("Recent File Count"), 2);
+        env.writeString(QStringLiteral("Recent Files#1"), QStringLiteral("/data/new/a.PLW"));
+        env.writeString(QStringLiteral("Recent Files#2"), QStringLiteral("/data/old/b.PLW"));
+    }
+    EXPECT_EQ(recentCaptureFiles(), QStringList({QStringLiteral("/data/new/a.PLW"), QStringLiteral("/data/old/b.PLW")}));
+    EXPECT_EQ(proposedFileFolder(), QStringLiteral("/data/new/"));
+    EXPECT_EQ(proposedFileFolder(QStringLiteral("untitled1.PLW"), true), QStringLiteral("/data/new/"));
+    EXPECT_EQ(proposedFileFolder(QStringLiteral("/runs/x.PLW"), false), QStringLiteral("/runs/"));
+    EXPECT_EQ(proposedFilePath(QStringLiteral("/elsewhere/RcpEndpoints.json")), QStringLiteral("/data/new/RcpEndpoints.json"));
+    EXPECT_EQ(proposedFilePath(QStringLiteral("avtp_sync.avi")), QStringLiteral("/data/new/avtp_sync.avi"));
 }

@@ -7,6 +7,7 @@
 #include "dso/DsoSimRig.h"
 
 #include "core/settings/EnvSetting.h"
+#include "core/settings/SettingsPaths.h"
 #include "dso/DsoActivity.h"
 #include "dso/DsoFlow.h"
 #include "dso/DsoRecords.h"
@@ -294,7 +295,9 @@ TEST_F(FlowDlg, ExportAndImportThroughTheFileDialogs)
     click(d, "bnExport");
     EXPECT_EQ(title, QStringLiteral("Export VISA Flow"));
     EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(QLatin1String("DsoFlow_Keysight_"))) << proposed.toStdString();
-    EXPECT_EQ(QDir(QFileInfo(proposed).path()).canonicalPath(), QDir(EnvSetting::workingDirectory()).canonicalPath());
+    // In the folder every file dialog proposes (the document folder here), not the working directory.
+    EXPECT_EQ(QDir(QFileInfo(proposed).path()).canonicalPath(), QDir(proposedFileFolder()).canonicalPath());
+    EXPECT_NE(QDir(QFileInfo(proposed).path()).canonicalPath(), QDir(EnvSetting::workingDirectory()).canonicalPath());
     EXPECT_EQ(logLines(d).last(), QStringLiteral("Exported: ") + path);
     QProcess tool;
     tool.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("json.tool"), path});

@@ -13,6 +13,7 @@
 #include "dso/ui/DsoStackRouteDlg.h"
 #include "dso/ui/cLaSetDsoStackDlg.h"
 #include "core/settings/EnvSetting.h"
+#include "core/settings/SettingsPaths.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
@@ -304,7 +305,7 @@ TEST_F(RouteDlg, CommandLogControls)
     clickCheck(d, "ckLogEnabled");
     ASSERT_TRUE(w<QPushButton>(d, "bnLogExport")->isEnabled());
 
-    // Export through the save dialog, proposed in the working directory.
+    // Export through the save dialog.
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("log.txt"));
     QString proposed;
@@ -318,7 +319,9 @@ TEST_F(RouteDlg, CommandLogControls)
     });
     click(d, "bnLogExport");
     EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(QLatin1String("DsoCmdLog_"))) << proposed.toStdString();
-    EXPECT_EQ(QDir(QFileInfo(proposed).path()).canonicalPath(), QDir(EnvSetting::workingDirectory()).canonicalPath());
+    // In the folder every file dialog proposes (the document folder here), not the working directory.
+    EXPECT_EQ(QDir(QFileInfo(proposed).path()).canonicalPath(), QDir(proposedFileFolder()).canonicalPath());
+    EXPECT_NE(QDir(QFileInfo(proposed).path()).canonicalPath(), QDir(EnvSetting::workingDirectory()).canonicalPath());
     ASSERT_EQ(KvBoxResponder::asked().size(), 1);
     EXPECT_EQ(KvBoxResponder::asked()[0].title, QStringLiteral("Export Command Log"));
     EXPECT_EQ(KvBoxResponder::asked()[0].text, QStringLiteral("Exported to:\n") + path);

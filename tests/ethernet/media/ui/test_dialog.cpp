@@ -5,6 +5,7 @@
 // audio output device was found." as the program does without one;
 // test_playback.cpp plays into a null sink.
 
+#include "core/settings/SettingsPaths.h"
 #include "ethernet/media/MediaStreamCache.h"
 #include "ethernet/media/ui/EthernetMediaExportDlg.h"
 #include "widgets/kVMessageBox.h"
@@ -364,8 +365,9 @@ TEST_F(MediaDialog, VideoTabShowsFramesAndStepsThroughThem)
         return QString();
     });
     click(*dlg, "m_pExportBtn");
-    EXPECT_EQ(proposed, QStringLiteral("Export AVTP Stream|stream_0x0200AC5E0001B003.mjpg|Video Elementary Stream "
-                                       "(*.h264 *.mjpg *.bin)"));
+    // In the folder every file dialog proposes.
+    EXPECT_EQ(proposed, QStringLiteral("Export AVTP Stream|") + proposedFileFolder()
+                            + QStringLiteral("stream_0x0200AC5E0001B003.mjpg|Video Elementary Stream (*.h264 *.mjpg *.bin)"));
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
 }
 
@@ -452,7 +454,7 @@ TEST_F(MediaDialog, SyncReportAndAviExportWithItsWarning)
     dlg->setFileChooser([&asked, out](QWidget *, const QString &caption, const QString &name, const QString &filter) {
         ++asked;
         EXPECT_EQ(caption, QStringLiteral("Export Synchronized A/V"));
-        EXPECT_EQ(name, QStringLiteral("avtp_sync.avi"));
+        EXPECT_EQ(name, proposedFileFolder() + QStringLiteral("avtp_sync.avi"));
         EXPECT_EQ(filter, QStringLiteral("AVI Video (*.avi)"));
         return out;
     });
@@ -512,7 +514,7 @@ TEST_F(MediaDialog, WavAndStreamExportsThroughTheButton)
         return target;
     });
     click(*dlg, "m_pExportBtn");
-    EXPECT_EQ(proposed, QStringLiteral("stream_0x0200AC5E0001A001.wav|WAV Audio (*.wav)"));
+    EXPECT_EQ(proposed, proposedFileFolder() + QStringLiteral("stream_0x0200AC5E0001A001.wav|WAV Audio (*.wav)"));
     ASSERT_EQ(KvBoxResponder::asked().size(), 1);
     EXPECT_EQ(KvBoxResponder::asked()[0].text, QStringLiteral("Export completed."));
     MediaWavContents wav;

@@ -13,6 +13,7 @@
 #include "app/WynPageOps.h"
 #include "core/device/DrvLib.h"
 #include "core/settings/EnvSetting.h"
+#include "core/settings/SettingsPaths.h"
 #include "ethernet/media/MediaAudio.h"
 #include "ethernet/media/MediaAviWriter.h"
 #include "ethernet/media/MediaStreamScan.h"
@@ -921,7 +922,7 @@ TEST_F(PaMediaExport, AudioStreamsReplayedThroughThePageExportAsWav)
     EXPECT_TRUE(page->findChildren<EthernetMediaExportDlg *>().isEmpty());   // gone with its run
     ASSERT_EQ(run.streams.size(), 8u);
     expectSameStreams(run.streams, QStringLiteral("media_audio.pcap"));
-    EXPECT_EQ(proposed, QStringLiteral("stream_0x0200AC5E0001A001.wav"));
+    EXPECT_EQ(proposed, proposedFileFolder() + QStringLiteral("stream_0x0200AC5E0001A001.wav"));
     ASSERT_EQ(run.asked.size(), 1);
     EXPECT_EQ(run.asked[0].text, QStringLiteral("Export completed."));
     // The file is the one the stream read directly gives, and sox reads it as sent.

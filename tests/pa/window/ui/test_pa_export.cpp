@@ -3,6 +3,8 @@
 // dialog's own event loop; the files hold exactly the rows shown.
 
 #include "app/WYNMainWindow.h"
+#include "app/cSystemEnv.h"
+#include "core/settings/EnvSetting.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
@@ -24,7 +26,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +254,40 @@ TEST_F(PaExportTest, TheRibbonsTableExportWritesTheRowsShownWithTheDialogsChoice
     EXPECT_FALSE(page->reportOptions().fSaveSplit);
 }
 
+TEST_F(PaExportTest, TheExportsProposeTheFolderSaveAsProposesNeverTheWorkingDirectory)
+{
+    // Save As of an untitled page proposes the folder of the newest recent
+    // capture file, else the document folder; the table export and a result
+    // window's save propose their names there too (the table export once
+    // proposed the working directory, the result window's a bare ".csv").
+    PASubWindow *page = capturedPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->isUntitled());
+    const QString name = QFileInfo(page->fileName()).fileName();
+    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
+    ASSERT_FALSE(stem.isEmpty());
+    const QString docs = folder.documentFolder() + QLatin1Char('/');
+    QDir().mkpath(folder.file(QStringLiteral("runs")));
+    const struct {
+        const char *what;
+        QString recent;   // a capture file used last ("": none)
+        QString proposed;
+    } cases[] = {
+        {"no recent file", QString(), docs},
+        {"a recent capture file", folder.file(QStringLiteral("runs/bench.PLW")), folder.file(QStringLiteral("runs/"))},
+    };
+    for (const auto &c : cases) {
+        if (!c.recent.isEmpty())
+            win->systemEnv().addRecentCaptureFile(c.recent);
+        cPASaveCSVDat opened;
+        testenv::answerReportExport(nullptr, false, &opened);
+        page->ribbon()->button("bnPaSaveCSV")->click();
+        EXPECT_EQ(QFileInfo(opened.strFileName).path() + QLatin1Char('/'), c.proposed) << c.what;
+        EXPECT_EQ(QFileInfo(opened.strFileName).completeBaseName(), stem) << c.what;
+        EXPECT_FALSE(opened.strFileName.startsWith(EnvSetting::workingDirectory())) << c.what;
+    }
+}
+
 TEST_F(PaExportTest, OnATwoTablePageTheExportWritesTheCurrentTablesRowsUnderItsColumns)
 {
     PASubWindow *page = capturedPage(pa::modules::mctp::MctpOverI2cId);
@@ -386,7 +424,7 @@ TEST_F(PaExportTest, AResultWindowsSaveWritesItsRowsWithTheDialogsChoices)
         hits->toolbar()->findChild<QToolButton *>(QStringLiteral("m_btnSaveRptList"))->click();
         EXPECT_EQ(opened.iTotalRows, rows);
         EXPECT_EQ(opened.iColumnCount, columns);
-        EXPECT_EQ(opened.strFileName, QStringLiteral(".csv"));
+        EXPECT_EQ(opened.strFileName, folder.documentFolder() + QStringLiteral("/Search List.csv"));
         const QStringList lines = linesOf(path);
         ASSERT_EQ(lines.size(), c.to - c.from + 2) << c.name;
         for (int r = c.from - 1; r < c.to; ++r)
