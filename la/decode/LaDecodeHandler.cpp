@@ -179,7 +179,8 @@ bool LaDecodeHandler::configure()
         } open(m_configuring);
         a.ConfigDialog(&m_ctx);
     }
-    if (m_ctx.dialogResult != 1)
+    m_settingsCancelled = m_ctx.dialogResult != 1;
+    if (m_settingsCancelled)
         return false;
     m_configured = true;
     setTimeMarks(m_cursors);

@@ -120,6 +120,9 @@ public:
     bool isRunning() const { return m_running; }
     // The decoder's own settings dialog is open (nothing decoded yet).
     bool isConfiguring() const { return m_configuring; }
+    // The last settings dialog of this row was closed without OK (false
+    // before any dialog and after an accepted one).
+    bool settingsCancelled() const { return m_settingsCancelled; }
     bool isDecoded() const { return m_decoded; }
     // The last error of this row (a plug-in fault, an exception); empty when none.
     QString errorText() const { return m_error; }
@@ -246,6 +249,7 @@ private:
     bool m_keepChannelMapOnce = false;
     bool m_running = false;
     bool m_configuring = false;
+    bool m_settingsCancelled = false;
     bool m_restart = false;
     bool m_live = false;
     bool m_liveCapable = false;

@@ -109,8 +109,18 @@ bool WaveformArea::onAddDefaultProtocol(QString strDecodeDisplayName)
 
     const bool added = onAddDefaultLabel(true);
     if (added) {
-        m_currentRow = m_table.count() - 1;
+        const int row = m_table.count() - 1;
+        m_currentRow = row;
         onLabelUpdate(&rec);
+        // Cancel in the new decoder's settings dialog: no decoder is wanted,
+        // the row goes again (it read "Analysis Error!!" with nothing decoded).
+        if (LaDecodeHandler *h = decoderAt(row); h && h->settingsCancelled() && row < m_table.count()) {
+            onDelLabel(row);
+            rec.clear();
+            emitLabelUpdate();
+            update();
+            return false;
+        }
         showDecoderInputs(m_currentRow);
         openChannelSettingsFor(m_currentRow);
     }

@@ -393,6 +393,43 @@ TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
     EXPECT_EQ(pane->decodeView()->model(), a->decodeReportModel(row));
 }
 
+// Cancel in the settings dialog of a decoder being added: nothing is added
+// (the row stayed, reading "Analysis Error!!" with nothing decoded), and the
+// decode report's menu offers no such row.
+TEST_F(LaPageDecodeTest, CancelInANewDecodersSettingsLeavesThePageAsItWas)
+{
+    LaSubWindow *p = openCapturedPage();
+    ASSERT_NE(p, nullptr);
+    WaveformArea *a = p->waveformArea();
+    const int rows = a->labelCount();
+    QStringList names;
+    for (int i = 0; i < rows; ++i)
+        names << a->label(i).name();
+    ProtocolPickerWidget *picker = decodePicker(a);
+    ASSERT_NE(picker, nullptr);
+    QString title;
+    bool cancelled = false;
+    modalanswer::whenModal([&](QWidget *d) {
+        title = d->windowTitle();
+        if (auto *box = d->findChild<QDialogButtonBox *>())
+            if (QPushButton *cancel = box->button(QDialogButtonBox::Cancel)) {
+                cancel->click();
+                cancelled = true;
+            }
+    });
+    ASSERT_TRUE(picker->selectProtocol(QStringLiteral("I2C")));
+    picker->activateCurrent();
+    EXPECT_EQ(title, QStringLiteral("I2C settings"));
+    ASSERT_TRUE(cancelled) << "the dialog had no Cancel button";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(a->labelCount(), rows);
+    for (int i = 0; i < rows; ++i)
+        EXPECT_EQ(a->label(i).name(), names[i]) << i;
+    EXPECT_FALSE(a->isDecodeBusy());
+    // No row settings popup for a row that is not there.
+    EXPECT_FALSE(p->channelSettingsPopup() && p->channelSettingsPopup()->isVisible());
+}
+
 // A decoder set up on channels the page does not show: the SPI decoder
 // proposes the demonstration board's SPI lines (CH-03 to CH-06) on a page that
 // shows CH-00 to CH-03; after its dialog's OK the page shows each line it
