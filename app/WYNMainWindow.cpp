@@ -111,6 +111,52 @@ QColor sheetColour(const QString &text)
     return QColor(text);
 }
 
+// A sheet's minimum height replaces the one a form gives its widget (a table
+// of 200 pixels could be squeezed to 20), and a theme change set it back to
+// nothing. The themes' minimum heights therefore apply only to widgets that
+// carry this property, given at a widget's first polish (before the style
+// reads the sheet) when its form asked for no minimum height of its own.
+const char kThemeHeightProperty[] = "themeMinimumHeight";
+
+class ThemeHeightMarker : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Polish || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (w->minimumHeight() == 0 && !w->property(kThemeHeightProperty).isValid()
+            && (w->inherits("QAbstractItemView") || w->inherits("QLineEdit") || w->inherits("QAbstractSpinBox")
+                || w->inherits("QComboBox") || w->inherits("QPushButton") || w->inherits("QMenu")))
+            w->setProperty(kThemeHeightProperty, true);
+        return false;
+    }
+};
+
+// Once per program, before the first window's sheets are set.
+void installThemeHeightMarker()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    const QString name = QStringLiteral("themeHeightMarker");
+    if (!app || app->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *marker = new ThemeHeightMarker(app);
+    marker->setObjectName(name);
+    app->installEventFilter(marker);
+}
+
+// `selectors` (comma-separated class names) each limited to the widgets the
+// marker above gave the theme's minimum height.
+QString themedHeight(const QString &selectors)
+{
+    QStringList out;
+    for (const QString &s : selectors.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << s.trimmed() + QStringLiteral("[%1=\"true\"]").arg(QLatin1String(kThemeHeightProperty));
+    return out.join(QStringLiteral(", "));
+}
+
 // The theme rules shared by the window's own sheet and the two page-kind
 // sheets; they differ in colours only (and the page kinds add combo boxes).
 QString themeSheet(const QString &base, const QString &selection, const QString &button, bool pageKind, bool docks)
@@ -123,21 +169,27 @@ QString themeSheet(const QString &base, const QString &selection, const QString 
     // padding and border its sections were cut off. No minimum width here: a
     // sheet's minimum replaces the one each form gives its widgets (a search
     // box of 180 pixels became 20), and every widget of these classes is
-    // wider than 14 pixels by its own size hint anyway.
-    s += QStringLiteral("QListView, QTreeView, QTableView, QColumnView, QLineEdit, QDoubleSpinBox, QMenu%1 {"
+    // wider than 14 pixels by its own size hint anyway. The minimum heights
+    // go only to widgets whose form gives none (ThemeHeightMarker).
+    const QString views = QStringLiteral("QListView, QTreeView, QTableView, QColumnView, QLineEdit, QDoubleSpinBox, QMenu%1")
+                              .arg(pageKind ? QString() : QStringLiteral(", QComboBox"));
+    s += QStringLiteral("%1 {"
                         " background-color: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 white);"
                         " color: black; selection-color: black; selection-background-color: %3;"
-                        " border: 1px solid grey; padding: 2px; border-radius: 3px; min-height: 14px; }\n")
-             .arg(pageKind ? QString() : QStringLiteral(", QComboBox"), base, selection);
+                        " border: 1px solid grey; padding: 2px; border-radius: 3px; }\n")
+             .arg(views, base, selection);
+    s += QStringLiteral("%1 { min-height: 14px; }\n").arg(themedHeight(views));
     if (pageKind) {
         s += QStringLiteral("QComboBox {"
                             " background-color: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 white);"
                             " color: black; selection-background-color: %2; border: 1px solid grey; padding: 2px;"
-                            " border-radius: 3px; min-height: 17px; }\n")
+                            " border-radius: 3px; }\n")
                  .arg(base, selection);
+        s += QStringLiteral("%1 { min-height: 17px; }\n").arg(themedHeight(QStringLiteral("QComboBox")));
     }
+    s += QStringLiteral("%1 { min-height: 18px; }\n").arg(themedHeight(QStringLiteral("QPushButton")));
     s += QStringLiteral("QPushButton, QToolButton { background-color: %1; padding: 2px; border-radius: 3px; }\n"
-                        "QPushButton { border: 1px solid rgb(150, 170, 170); min-height: 18px; padding-left: 8px; padding-right: 8px; }\n"
+                        "QPushButton { border: 1px solid rgb(150, 170, 170); padding-left: 8px; padding-right: 8px; }\n"
                         "QPushButton:hover, QToolButton:hover { background-color: %2; }\n"
                         "QPushButton:pressed, QToolButton:pressed { background-color: %3; }\n"
                         "QPushButton:disabled { color: rgb(140, 140, 140); }\n"
@@ -348,6 +400,7 @@ WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
 {
     const PageOperationsFactory &factory = pageOperationsFactory();
     setPageOperations(factory ? factory(this) : nullptr);
+    installThemeHeightMarker();
     ui = new Ui_WYNMainWindow;
     ui->setupUi(this, windowTheme(), laTheme(), paTheme());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -14,6 +14,8 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -117,5 +119,46 @@ TEST(ThemeSheets, TheFormsMinimumWidthsHoldInEveryTheme)
         form.resize(10, form.height());
         QApplication::processEvents();
         EXPECT_GE(edit->width(), 180) << "theme " << theme;
+    }
+}
+
+TEST(ThemeSheets, TheFormsMinimumHeightsHoldInEveryTheme)
+{
+    // A sheet's minimum height replaced the one a form gives its widget (and
+    // a theme change set it to nothing): a table of 200 pixels could be
+    // squeezed to 20. A widget whose form gives none keeps the theme's.
+    testenv::ScopedTestFolder folder;
+    WYNMainWindow win(ServerConfig{});
+    QDialog form(&win);
+    auto *layout = new QVBoxLayout(&form);
+    auto *edit = new QLineEdit;
+    auto *spin = new QDoubleSpinBox;
+    auto *combo = new QComboBox;
+    auto *table = new QTableView;
+    auto *button = new QPushButton(QStringLiteral("OK"));
+    const std::pair<QWidget *, int> asked[] = {{edit, 30}, {spin, 27}, {combo, 29}, {table, 200}, {button, 32}};
+    for (const auto &a : asked) {
+        a.first->setMinimumHeight(a.second);
+        layout->addWidget(a.first);
+    }
+    // Without a form's minimum: the theme's content height of 14 pixels
+    // (18 for buttons) with the 2-pixel padding and the 1-pixel border.
+    auto *plainEdit = new QLineEdit;
+    auto *plainButton = new QPushButton(QStringLiteral("Cancel"));
+    layout->addWidget(plainEdit);
+    layout->addWidget(plainButton);
+    form.show();
+    QApplication::processEvents();
+    for (const int theme : {-1, 1, 0, 1}) {
+        if (theme >= 0)
+            win.setModeStyle(theme == 1);
+        QApplication::processEvents();
+        for (const auto &a : asked)
+            EXPECT_EQ(a.first->minimumHeight(), a.second) << a.first->metaObject()->className() << " in theme " << theme;
+        EXPECT_EQ(plainEdit->minimumHeight(), 14 + 2 * 2 + 2) << "theme " << theme;
+        EXPECT_EQ(plainButton->minimumHeight(), 18 + 2 * 2 + 2) << "theme " << theme;
+        form.resize(form.width(), 10);
+        QApplication::processEvents();
+        EXPECT_GE(table->height(), 200) << "theme " << theme;
     }
 }
