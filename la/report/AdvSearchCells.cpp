@@ -156,15 +156,14 @@ int formatTimeLatin1(char *out, double ps, int precision, bool trimZeros, bool s
                      spaceBeforeUnit, u);
 }
 
-int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision)
+bool timePsParts(qint64 ps, int precision, TimeTextParts *out)
 {
-    precision = qBound(0, precision, qMin(maxPrecision, 18));
     // Below 100 s the quotients of the double arithmetic lie so close to the
     // exact ones that both round alike, but for an exact tie (half a unit of
     // the last digit), where the double result may fall either way.
     constexpr qint64 kExactBelow = 100000000000000;   // 100 s
-    if (precision > 9 || ps <= -kExactBelow || ps >= kExactBelow)
-        return formatTimeLatin1(out, double(ps), precision, trimZeros, spaceBeforeUnit, maxPrecision);
+    if (precision < 0 || precision > 9 || ps <= -kExactBelow || ps >= kExactBelow)
+        return false;
     const quint64 m = ps < 0 ? quint64(-ps) : quint64(ps);
     // The unit and the split at it, each by a constant (no division instruction).
     int u;
@@ -190,7 +189,7 @@ int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool
             digits = q == 1000 ? rest / 1000 : rest / q;
             const quint64 r2 = 2 * (rest - digits * q);
             if (r2 == q)
-                return formatTimeLatin1(out, double(ps), precision, trimZeros, spaceBeforeUnit, maxPrecision);
+                return false;
             if (r2 > q)
                 ++digits;
             if (digits >= kPow10[precision]) {
@@ -199,7 +198,21 @@ int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool
             }
         }
     }
-    return writeTime(out, ps < 0, integer, rest == 0, digits, precision, trimZeros, spaceBeforeUnit, u);
+    out->negative = ps < 0;
+    out->integer = integer;
+    out->whole = rest == 0;
+    out->digits = digits;
+    out->unit = u;
+    return true;
+}
+
+int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision)
+{
+    precision = qBound(0, precision, qMin(maxPrecision, 18));
+    TimeTextParts t;
+    if (!timePsParts(ps, precision, &t))
+        return formatTimeLatin1(out, double(ps), precision, trimZeros, spaceBeforeUnit, maxPrecision);
+    return writeTime(out, t.negative, t.integer, t.whole, t.digits, precision, trimZeros, spaceBeforeUnit, t.unit);
 }
 
 int formatDecimalLatin1(char *out, qint64 v)
@@ -248,6 +261,120 @@ const SearchVerdict *SearchTimeConstants::findAnew(const SEARCH_COND_NODE &node,
     return &m_verdict;
 }
 
+namespace {
+
+// a % d for 32-bit a and d, by the reciprocal m = 2^64 / d rounded up
+// (exact for every such a and d).
+inline quint32 remainder32(quint32 a, quint64 m, quint32 d)
+{
+    const quint64 low = m * a;
+    return quint32((static_cast<unsigned __int128>(low) * d) >> 64);
+}
+
+} // namespace
+
+bool SearchTimeNeedle::verdict(const SEARCH_COND_NODE &node, qint64 ps, bool rowScan, SearchVerdict *v)
+{
+    const Plan &plan = planFor(node);
+    TimeTextParts t;
+    if (plan.anchored && plan.headDigits && timePsParts(ps, 9, &t)) {
+        if (plan.unit[t.unit] != kSuffix) {
+            *v = result(node.kind, plan.unit[t.unit] == kAlways, false);
+            return true;
+        }
+        // The number's end from its parts. Below 100 s the integer part has
+        // at most three digits and the decimals nine: all within 32 bits.
+        const quint32 pow = plan.headPow;
+        bool found, whole = false;
+        if (t.whole) {
+            // "[-]integer": the head is its last digits, the whole number
+            // when no sign or digit is before them.
+            const quint32 integer = quint32(t.integer);
+            found = (plan.head == 1 || integer >= pow / 10) && remainder32(integer, plan.headMod, pow) == plan.headValue;
+            whole = found && !t.negative && integer < pow && plan.wholeUnit[t.unit];
+        } else {
+            // "[-]integer.decimals" (the head has no '.'): the head ends the
+            // nine decimals, trailing zeros dropped (one digit stays) when trimmed.
+            quint32 d = quint32(t.digits);
+            int length = 9;
+            if (m_trimZeros) {
+                if (d == 0) {
+                    length = 1;
+                } else {
+                    while (d % 10 == 0) {
+                        d /= 10;
+                        --length;
+                    }
+                }
+            }
+            found = plan.head <= length && remainder32(d, plan.headMod, pow) == plan.headValue;
+        }
+        *v = result(node.kind, found, whole);
+        return true;
+    }
+    const int u = unitOf(ps);
+    if (plan.anchored && plan.unit[u] != kSuffix) {
+        *v = result(node.kind, plan.unit[u] == kAlways, false);
+        return true;
+    }
+    char buf[64];
+    const int n = formatTimePsLatin1(buf, ps, 9, m_trimZeros, m_blank, m_maxPrecision);
+    if (n < 0)
+        return false;
+    if (!plan.anchored) {
+        *v = SEARCH_COND_CREATE_HELPER::textVerdict(node, buf, n, rowScan, true);
+        return true;
+    }
+    const int number = n - plan.unitPart[u];
+    const int head = plan.head;
+    const bool found = number >= head
+        && std::memcmp(buf + number - head, node.patternLatin1.constData(), size_t(head)) == 0;
+    *v = result(node.kind, found, found && number == head && plan.wholeUnit[u]);
+    return true;
+}
+
+SearchTimeNeedle::Plan SearchTimeNeedle::makePlan(const SEARCH_COND_NODE &node) const
+{
+    Plan plan;
+    if (node.kind < SEARCH_COND::Contains || node.kind > SEARCH_COND::NotEquals || node.useExpression
+        || !node.patternIsLatin1 || node.altAnd || node.altOr)
+        return plan;
+    const QByteArray &pat = node.patternLatin1;
+    auto inNumber = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; };
+    int j = 0;
+    while (j < pat.size() && inNumber(pat[j]))
+        ++j;
+    if (j == pat.size())
+        return plan;   // the number's characters only: matched on the text
+    plan.anchored = true;
+    plan.head = j;
+    plan.headDigits = j > 0 && j <= 9;
+    for (int i = 0; i < j && plan.headDigits; ++i) {
+        plan.headDigits = pat[i] >= '0' && pat[i] <= '9';
+        plan.headValue = plan.headValue * 10 + quint32(pat[i] - '0');
+    }
+    if (plan.headDigits) {
+        plan.headPow = quint32(kPow10[j]);
+        plan.headMod = ~quint64(0) / plan.headPow + 1;
+    }
+    const std::string tail(pat.constData() + j, size_t(pat.size() - j));
+    for (int u = 0; u < 5; ++u) {
+        const std::string part = std::string(m_blank ? " " : "") + kTimeUnits[u];
+        plan.unitPart[u] = int(part.size());
+        if (j == 0) {
+            // Within the unit part, which follows a number of at least one digit:
+            // found, never the whole text.
+            plan.unit[u] = part.find(tail) != std::string::npos ? kAlways : kNever;
+        } else if (tail.size() <= part.size() && part.compare(0, tail.size(), tail) == 0) {
+            plan.unit[u] = kSuffix;
+            plan.wholeUnit[u] = tail.size() == part.size();
+        } else {
+            plan.unit[u] = kNever;
+        }
+    }
+    return plan;
+}
+
 // ---- readers ---------------------------------------------------------------------
 
 namespace {
@@ -293,6 +420,15 @@ public:
         if (stored > SearchTextMemo::kMaxText)
             return judge(node, f.first, f.second, rowScan);
         SearchTextMemo &memo = memoFor(node, rowScan);
+        if (stored <= SearchTextMemo::kMaxShort) {
+            const SearchTextMemo::ShortKey key = SearchTextMemo::shortKey(f.first, stored);
+            const int known = memo.find(key);
+            if (known >= 0)
+                return SearchVerdict(known);
+            const SearchVerdict v = judge(node, f.first, f.second, rowScan);
+            memo.keep(key, v);
+            return v;
+        }
         const quint32 h = SearchTextMemo::hash(f.first, stored);
         const int known = memo.find(f.first, stored, h);
         if (known >= 0)
@@ -350,12 +486,16 @@ private:
                     index = index * 10 + quint64(*p - '0');
             const quint64 ps = index * t.periodPs;
             const qint64 rel = qint64(ps) - t.triggerPs;
-            char buf[64];
-            const int n = counts
-                ? formatDecimalLatin1(buf, qint64(double(rel) / (1e12 / double(t.sampleRate ? t.sampleRate : 1))))
-                : formatTimePsLatin1(buf, rel, 9, false, false, 18);
-            if (n >= 0)
+            if (!counts) {
+                SearchVerdict v;
+                if (m_timeNeedle.verdict(node, rel, rowScan, &v))
+                    return v;
+            } else {
+                char buf[64];
+                const int n =
+                    formatDecimalLatin1(buf, qint64(double(rel) / (1e12 / double(t.sampleRate ? t.sampleRate : 1))));
                 return SEARCH_COND_CREATE_HELPER::textVerdict(node, buf, n, rowScan);
+            }
         }
         return SEARCH_COND_CREATE_HELPER::cellVerdict(node, m_report->index(row, 0).data(Qt::DisplayRole), rowScan);
     }
@@ -370,6 +510,8 @@ private:
     bool m_lastRowScan = false;
     SearchTextMemo *m_lastMemo = nullptr;
     SearchTimeConstants m_timeConstants;
+    // The time texts as the report writes them (formatTimePs, nine decimals).
+    SearchTimeNeedle m_timeNeedle{false, false, 18};
 };
 
 } // namespace

@@ -125,6 +125,18 @@ int formatTimeLatin1(char *out, double ps, int precision, bool trimZeros, bool s
 // formatTimeLatin1(out, double(ps), ...) of a whole number of picoseconds,
 // byte for byte, mostly by integer arithmetic.
 int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision);
+// What formatTimePsLatin1 writes for ps at a precision (0..9) by integer
+// arithmetic: the sign, the integer part, whether the value is whole (no
+// decimals), the decimals (`precision` digits, leading zeros included) and
+// the unit. False when the text is the double arithmetic's (a tie, 100 s and more).
+struct TimeTextParts {
+    bool negative = false;
+    quint64 integer = 0;
+    bool whole = true;
+    quint64 digits = 0;
+    int unit = 0;
+};
+bool timePsParts(qint64 ps, int precision, TimeTextParts *out);
 // The decimal text of v; the length written to out (at least 21 bytes).
 int formatDecimalLatin1(char *out, qint64 v);
 
@@ -154,6 +166,87 @@ private:
     const SEARCH_COND_NODE *m_lastNode = nullptr;
     int m_lastForm = -1;
     const SearchVerdict *m_last = nullptr;
+};
+
+// A node's verdict on the relative time texts formatTimePsLatin1(out, ps, 9,
+// trimZeros, blank, maxPrecision) writes (texts that lower-casing leaves as
+// they are): "<number><unit part>", the number of digits, '.' and '-', the
+// unit part a blank (when `blank`) and one of ps, ns, us, ms, s.
+// For a plain text node (a "contains" or "is" kind or their negations, no
+// expression, a Latin-1 pattern) holding a character no number has (a blank,
+// a unit letter): the pattern can only be found with that character at the
+// start of the unit part, so its tail from there must begin the unit part
+// (or, when the whole pattern is of such characters, lie in it) and its head
+// end the number. The unit (from the magnitude alone) then decides most
+// rows; for the others a head of digits is compared with the number's last
+// digits from the time's parts, any other head with the written text. Every
+// other node is judged on the written text.
+class SearchTimeNeedle
+{
+public:
+    SearchTimeNeedle(bool trimZeros, bool blank, int maxPrecision)
+        : m_trimZeros(trimZeros), m_blank(blank), m_maxPrecision(maxPrecision)
+    {
+    }
+    // The unit formatTimePsLatin1 writes ps in (an index of ps, ns, us, ms, s).
+    static int unitOf(qint64 ps)
+    {
+        const quint64 m = ps < 0 ? ~quint64(ps) + 1 : quint64(ps);
+        return m < 1000ull ? 0 : m < 1000000ull ? 1 : m < 1000000000ull ? 2 : m < 1000000000000ull ? 3 : 4;
+    }
+    // The node's verdict on the time text of ps (the node as described
+    // above) into *v; false when that text is not written here (then the
+    // caller formats it).
+    bool verdict(const SEARCH_COND_NODE &node, qint64 ps, bool rowScan, SearchVerdict *v);
+
+private:
+    static constexpr qint8 kNever = 0, kAlways = 1, kSuffix = 2;
+    struct Plan {
+        bool anchored = false;
+        int head = 0;           // the pattern's bytes before its first non-number character
+        bool headDigits = false;   // the head is 1 to 9 digits: of value headValue, headPow 10^head
+        quint32 headValue = 0;
+        quint32 headPow = 1;
+        quint64 headMod = 0;       // the reciprocal of headPow for the remainders by it
+        qint8 unit[5] = {};     // per unit: kNever, kAlways or kSuffix
+        bool wholeUnit[5] = {}; // the tail is the whole unit part
+        int unitPart[5] = {};   // the length of the unit part
+    };
+    static SearchVerdict result(int kind, bool found, bool whole)
+    {
+        const bool r = kind == SEARCH_COND::Contains ? found
+            : kind == SEARCH_COND::NotContains       ? !found
+            : kind == SEARCH_COND::Equals            ? whole
+                                                     : !whole;
+        return r ? VerdictYes : VerdictNo;
+    }
+    const Plan &planFor(const SEARCH_COND_NODE &node)
+    {
+        if (&node == m_lastNode)
+            return *m_last;
+        const size_t slot = size_t(qMax(node.id, 0));
+        if (slot >= m_plans.size()) {
+            m_plans.resize(slot + 1);
+            m_made.resize(slot + 1, false);
+        }
+        if (!m_made[slot]) {
+            m_plans[slot] = makePlan(node);
+            m_made[slot] = true;
+        }
+        m_lastNode = &node;
+        m_last = &m_plans[slot];
+        return *m_last;
+    }
+    // Plain nodes get a plan; any other (anchored false) is judged on the text.
+    Plan makePlan(const SEARCH_COND_NODE &node) const;
+
+    bool m_trimZeros;
+    bool m_blank;
+    int m_maxPrecision;
+    std::vector<Plan> m_plans;   // per node
+    std::vector<bool> m_made;
+    const SEARCH_COND_NODE *m_lastNode = nullptr;
+    const Plan *m_last = nullptr;
 };
 
 // Per-node memory of a reader that judges a cell by a small key (a label's
@@ -234,6 +327,48 @@ public:
         std::memcpy(slot.text, s, size_t(n));
     }
 
+
+    // Texts of at most 16 bytes by a key of two words: the first and the last
+    // eight bytes (four for 4 to 7 bytes; the first, middle and last byte
+    // below 4), which between them hold every byte, so that the key and the
+    // length tell the text exactly. No byte outside the text is read.
+    static constexpr int kMaxShort = 16;
+    struct ShortKey {
+        quint64 lo, hi;
+        int n;
+    };
+    static ShortKey shortKey(const char *s, int n)
+    {
+        ShortKey k{0, 0, n};
+        if (n >= 8) {
+            std::memcpy(&k.lo, s, 8);
+            std::memcpy(&k.hi, s + n - 8, 8);
+        } else if (n >= 4) {
+            quint32 a, b;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + n - 4, 4);
+            k.lo = a;
+            k.hi = b;
+        } else if (n > 0) {
+            k.lo = quint64(quint8(s[0])) | quint64(quint8(s[n / 2])) << 8 | quint64(quint8(s[n - 1])) << 16;
+        }
+        return k;
+    }
+    // The remembered verdict of a short text by its key, or -1.
+    int find(const ShortKey &k) const
+    {
+        const ShortSlot &slot = m_short[shortHash(k)];
+        return slot.length == k.n && slot.lo == k.lo && slot.hi == k.hi ? slot.verdict : -1;
+    }
+    void keep(const ShortKey &k, SearchVerdict v)
+    {
+        ShortSlot &slot = m_short[shortHash(k)];
+        slot.lo = k.lo;
+        slot.hi = k.hi;
+        slot.length = qint8(k.n);
+        slot.verdict = quint8(v);
+    }
+
 private:
     static constexpr int kSlotBits = 10;
     static constexpr quint32 kSlotMask = (1u << kSlotBits) - 1;
@@ -243,4 +378,15 @@ private:
         char text[kMaxText];
     };
     std::vector<Slot> m_slots;
+    struct ShortSlot {
+        quint64 lo = 0, hi = 0;
+        qint8 length = -1;   // -1: empty
+        quint8 verdict = 0;
+    };
+    static size_t shortHash(const ShortKey &k)
+    {
+        const quint64 w = (k.lo * 0x9E3779B97F4A7C15ull) ^ (k.hi * 0xC2B2AE3D27D4EB4Full) ^ quint64(k.n);
+        return size_t((w * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    }
+    std::vector<ShortSlot> m_short = std::vector<ShortSlot>(size_t(1) << kSlotBits);
 };

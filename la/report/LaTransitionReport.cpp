@@ -379,14 +379,12 @@ private:
                                                           counts ? "0123456789-" : "0123456789.- pnums"))
             return *v;
         const qint64 rel = qint64(m_r.m_store->timeAt(e)) - m_r.m_timeOrigin;
+        if (!counts) {
+            SearchVerdict v;
+            return m_timeNeedle.verdict(node, rel, rowScan, &v) ? v : formatted(node, row, 0, rowScan);
+        }
         char buf[64];
-        int n;
-        if (counts)
-            n = formatDecimalLatin1(buf, qint64(double(rel) / (1e12 / double(quint64(m_r.m_sampleRate)))));
-        else
-            n = formatTimePsLatin1(buf, rel, 9, true, true, 9);
-        if (n < 0)
-            return formatted(node, row, 0, rowScan);
+        const int n = formatDecimalLatin1(buf, qint64(double(rel) / (1e12 / double(quint64(m_r.m_sampleRate)))));
         return SEARCH_COND_CREATE_HELPER::textVerdict(node, buf, n, rowScan, true);
     }
 
@@ -423,6 +421,8 @@ private:
     bool m_memoRowScan = false;
     std::vector<std::unique_ptr<SearchVerdictMemo>> m_memos;   // per (node, column)
     SearchTimeConstants m_timeConstants;
+    // The time texts as timeText() writes them (formatTimePs2, nine decimals).
+    SearchTimeNeedle m_timeNeedle{true, true, 9};
 };
 
 std::unique_ptr<AdvSearchCells> LaTransitionReport::searchCells() const

@@ -262,6 +262,101 @@ TEST(AdvSearchReaders, WholePicosecondTimesAreWrittenAsTheirDoubles)
     }
 }
 
+TEST(AdvSearchReaders, TimeNeedleVerdictsAreThoseOfTheWrittenTimes)
+{
+    // The time column's verdicts without the text (by the unit, then by the
+    // number's last digits) against the plain match on the written text: for
+    // both forms of the time texts, every plain kind, needles around the unit
+    // part (cut from written times, digits before a unit, units alone, blanks,
+    // signs and points), times of every unit and sign, carries, ties and
+    // times past 100 s.
+    std::mt19937_64 rng(23);
+    std::vector<qint64> times = {0, 1, 5, 10, 999, 1000, 1005, 1500, 999999, 1000000, 1000500, 5000000, 999999999,
+                                 1000000000, 1000000000500, 1000000000499, 1999999999500, 2000000000000,
+                                 5000000005, 25000000000005, 99999999999999, 100000000000000, 123456789012345678,
+                                 std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min() + 1};
+    for (int i = 0; i < 1200; ++i) {
+        qint64 v = qint64(rng() >> (rng() % 64));
+        if (i % 3 == 1)
+            v = v / 5000 * 5000;   // multiples of the sample period
+        else if (i % 3 == 2)
+            v = v / 1000 * 1000 + (i % 2 ? 500 : 999);   // a tie or a carry at nanoseconds
+        times.push_back(i % 4 == 0 ? -v : v);
+    }
+    for (qint64 &t : std::vector<qint64>(times))
+        times.push_back(-t);
+    struct Form {
+        bool trim, blank;
+        int maxPrecision;
+    } forms[] = {{true, true, 9}, {false, false, 18}};
+    for (const Form &f : forms) {
+        std::vector<std::string> needles = {"s",    " s",   "5 s", "5s",   "0 s",  "00 s", "05 s", "ns",  " ns",
+                                            "0 ns", "ms",   "m",   "5 ms", "1 us", "12s",  "9 ps", "s ",  "s5",
+                                            " ",    "5 ",   "5",   "0",    "-",    "-5 s", ".5 s", "1.5", "5 S",
+                                            "NS",   "u",    "p",   "999999999s", "123456789012345678 s",
+                                            "1000 ms", "1000ms", "0.0 s", ".0 s", "000000005 s", "1s", "2 s"};
+        for (int i = 0; i < 200; ++i) {
+            char buf[64];
+            const int n = formatTimePsLatin1(buf, times[size_t(rng() % times.size())], 9, f.trim, f.blank,
+                                             f.maxPrecision);
+            const int from = int(rng() % unsigned(n));
+            needles.emplace_back(buf + from, size_t(i % 3 == 0 ? n - from : 1 + int(rng() % unsigned(n - from))));
+        }
+        for (const std::string &needle : needles) {
+            for (int kind : {SEARCH_COND::Contains, SEARCH_COND::NotContains, SEARCH_COND::Equals,
+                             SEARCH_COND::NotEquals}) {
+                for (int flags : {0, kCase}) {
+                    SEARCH_COND c;
+                    c.kind = kind;
+                    c.flags = flags;
+                    c.setColumnLogic(SEARCH_COND::SingleColumn);
+                    c.setText(QString::fromLatin1(needle.c_str()));
+                    SEARCH_COND_NODE node = SEARCH_COND_CREATE_HELPER::buildTree(c);
+                    SearchTimeNeedle fast(f.trim, f.blank, f.maxPrecision);
+                    for (qint64 t : times) {
+                        char buf[64];
+                        const int n = formatTimePsLatin1(buf, t, 9, f.trim, f.blank, f.maxPrecision);
+                        ASSERT_GE(n, 0);
+                        const SearchVerdict want = SEARCH_COND_CREATE_HELPER::cellVerdict(
+                            node, QVariant(QString::fromLatin1(buf, n)), true);
+                        SearchVerdict got = VerdictNever;
+                        ASSERT_TRUE(fast.verdict(node, t, true, &got));
+                        ASSERT_EQ(int(got), int(want)) << "\"" << needle << "\" kind " << kind << " flags " << flags
+                                                       << " in \"" << std::string(buf, size_t(n)) << "\"";
+                    }
+                    SEARCH_COND_CREATE_HELPER::freeTree(node);
+                }
+            }
+        }
+    }
+}
+
+TEST(AdvSearchReaders, ShortTextKeysTellEveryByte)
+{
+    // A short text's memory key holds every byte: texts that differ in any
+    // one byte (at every place, every length up to the limit) have keys that
+    // differ, and the memory answers only for the text it was given.
+    std::mt19937 rng(29);
+    for (int n = 0; n <= SearchTextMemo::kMaxShort; ++n) {
+        for (int trial = 0; trial < 40; ++trial) {
+            std::string a(size_t(n), '\0');
+            for (char &ch : a)
+                ch = char("ACKN0x\xE9 "[rng() % 8]);
+            const SearchTextMemo::ShortKey ka = SearchTextMemo::shortKey(a.data(), n);
+            for (int at = 0; at < n; ++at) {
+                std::string b = a;
+                b[size_t(at)] = char(b[size_t(at)] ^ (1 << (rng() % 8)));
+                const SearchTextMemo::ShortKey kb = SearchTextMemo::shortKey(b.data(), n);
+                EXPECT_TRUE(ka.lo != kb.lo || ka.hi != kb.hi) << "length " << n << " byte " << at;
+                SearchTextMemo memo;
+                memo.keep(ka, VerdictYes);
+                EXPECT_EQ(memo.find(ka), int(VerdictYes));
+                EXPECT_EQ(memo.find(kb), -1) << "length " << n << " byte " << at;
+            }
+        }
+    }
+}
+
 TEST(AdvSearchReaders, TransitionReportFindsWhatItsCellTextsFind)
 {
     // A 16-bit store of pseudo-random states (repeats, all-zero and all-one
