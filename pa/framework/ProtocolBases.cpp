@@ -357,40 +357,29 @@ bool StatTreesDiffer(const PTC_STAT_LIST *a, const PTC_STAT_LIST *b)
 
 // ---- cProtocolStat ---------------------------------------------------------------
 
-namespace {
-// The statistics a thread holds for a whole block (BeginBatch).
-thread_local const cProtocolStat *t_batchedStat = nullptr;
-} // namespace
+__thread const cProtocolStat *cProtocolStat::s_batched = nullptr;
 
 void cProtocolStat::BeginBatch()
 {
-    if (t_batchedStat == this)
+    if (s_batched == this)
         return;
     m_mutex.lock();
     OnHold();
-    t_batchedStat = this;
+    s_batched = this;
 }
 
 void cProtocolStat::EndBatch()
 {
-    if (t_batchedStat != this)
+    if (s_batched != this)
         return;
-    t_batchedStat = nullptr;
+    s_batched = nullptr;
     m_mutex.unlock();
 }
 
-cProtocolStat::StatLock::StatLock(cProtocolStat *s) : m_stat(t_batchedStat == s ? nullptr : s)
+void cProtocolStat::holdForStep()
 {
-    if (m_stat) {
-        m_stat->m_mutex.lock();
-        m_stat->OnHold();
-    }
-}
-
-cProtocolStat::StatLock::~StatLock()
-{
-    if (m_stat)
-        m_stat->m_mutex.unlock();
+    m_mutex.lock();
+    OnHold();
 }
 
 cProtocolStat::~cProtocolStat()

@@ -263,10 +263,19 @@ public:
 protected:
     // What a counting step holds: the mutex, unless this thread holds it for
     // a block already.
+    // Inline: a step counted within a batch costs a compare.
     class StatLock {
     public:
-        explicit StatLock(cProtocolStat *s);
-        ~StatLock();
+        explicit StatLock(cProtocolStat *s) : m_stat(s_batched == s ? nullptr : s)
+        {
+            if (m_stat)
+                m_stat->holdForStep();
+        }
+        ~StatLock()
+        {
+            if (m_stat)
+                m_stat->m_mutex.unlock();
+        }
         StatLock(const StatLock &) = delete;
         StatLock &operator=(const StatLock &) = delete;
 
@@ -275,6 +284,8 @@ protected:
     };
     // Called with the mutex just taken (by a batch or a StatLock).
     virtual void OnHold() {}
+    // A StatLock's hold: the mutex, then OnHold.
+    void holdForStep();
     // Brings counts a module keeps aside (to count a block's rows in runs)
     // into the working tree: GetStatTree calls it before the tree is compared
     // and copied.
@@ -283,6 +294,8 @@ protected:
     // A new number each time the base empties the working tree (a reset the
     // page asked for): what a module keeps pointing into the tree is stale.
     quint32 m_treeGeneration = 1;
+    // The statistics this thread holds for a block (BeginBatch), if any.
+    static __thread const cProtocolStat *s_batched;
     PTC_STAT_LIST m_working;
     PTC_STAT_LIST m_published;
     PAModuleCtx *m_ctx;

@@ -6,8 +6,26 @@ namespace pa::modules::common {
 
 namespace {
 constexpr quint64 kDefaultLimit = 32ull << 20;
-// What a kept run costs beside its bytes: its length and its index entry.
-constexpr quint64 kEntryBytes = 4 + 48;
+// A kept copy: its run's hash (8 bytes) and length (4), then the run.
+constexpr quint32 kHeadBytes = 12;
+// What a kept run costs in the index beside its copy: its share of the table
+// (at most half full) and of the tables it outgrew.
+constexpr quint64 kEntryBytes = 40;
+constexpr int kFirstTableBits = 12;
+
+quint64 keptHash(const quint8 *kept)
+{
+    quint64 h;
+    std::memcpy(&h, kept - kHeadBytes, 8);
+    return h;
+}
+
+quint32 keptLength(const quint8 *kept)
+{
+    quint32 n;
+    std::memcpy(&n, kept - 4, 4);
+    return n;
+}
 } // namespace
 
 quint64 RowBytePool::RunHash(const quint8 *p, quint32 n)
@@ -32,50 +50,99 @@ RowBytePool &RowBytePool::Instance()
     return pool;
 }
 
-RowBytePool::RowBytePool() : m_limit(kDefaultLimit) {}
+RowBytePool::Table::Table(int bits)
+    : mask((1u << bits) - 1), shift(64 - bits), places(new std::atomic<const quint8 *>[size_t(1) << bits])
+{
+    for (quint32 i = 0; i <= mask; ++i)
+        places[i].store(nullptr, std::memory_order_relaxed);
+}
+
+RowBytePool::RowBytePool() : m_limit(kDefaultLimit)
+{
+    m_tables.emplace_back(new Table(kFirstTableBits));
+    m_table.store(m_tables.back().get(), std::memory_order_release);
+}
+
+const quint8 *RowBytePool::find(const Table *t, const quint8 *bytes, quint32 n, quint64 hash)
+{
+    for (quint32 at = t->start(hash);; at = (at + 1) & t->mask) {
+        const quint8 *kept = t->places[at].load(std::memory_order_acquire);
+        if (!kept)
+            return nullptr;
+        if (keptHash(kept) == hash && keptLength(kept) == n && std::memcmp(kept, bytes, n) == 0)
+            return kept;
+    }
+}
+
+void RowBytePool::insert(Table *t, const quint8 *kept, quint64 hash)
+{
+    quint32 at = t->start(hash);
+    while (t->places[at].load(std::memory_order_relaxed))
+        at = (at + 1) & t->mask;
+    t->places[at].store(kept, std::memory_order_release);
+}
 
 const quint8 *RowBytePool::Intern(const quint8 *bytes, quint32 n, quint64 hash)
 {
-    if (n > MaxRun)
+    if (n > MaxRun || m_limit.load(std::memory_order_relaxed) == 0)
+        return nullptr;
+    if (const quint8 *kept = find(m_table.load(std::memory_order_acquire), bytes, n, hash))
+        return kept;
+    if (m_closed.load(std::memory_order_acquire))
         return nullptr;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_limit == 0)
+    const quint64 limit = m_limit.load(std::memory_order_relaxed);
+    if (limit == 0)
         return nullptr;
-    const auto [from, to] = m_index.equal_range(hash);
-    for (auto it = from; it != to; ++it) {
-        quint32 length;
-        std::memcpy(&length, it->second - 4, 4);
-        if (length == n && std::memcmp(it->second, bytes, n) == 0)
-            return it->second;
+    // Taken meanwhile by another thread, or in a table made since the look above.
+    Table *table = m_table.load(std::memory_order_relaxed);
+    if (const quint8 *kept = find(table, bytes, n, hash))
+        return kept;
+    if (m_closed.load(std::memory_order_relaxed))
+        return nullptr;
+    const quint32 size = (kHeadBytes + n + 3) & ~3u;
+    if (m_used + size + kEntryBytes > limit) {
+        m_closed.store(true, std::memory_order_release);
+        return nullptr;
     }
-    const quint32 size = (4 + n + 3) & ~3u;
-    if (m_used + size + kEntryBytes > m_limit)
-        return nullptr;
     if (m_next + size > kBlockBytes) {
         m_blocks.emplace_back(new quint8[kBlockBytes]);
         m_next = 0;
     }
     quint8 *p = m_blocks.back().get() + m_next;
-    std::memcpy(p, &n, 4);
+    std::memcpy(p, &hash, 8);
+    std::memcpy(p + 8, &n, 4);
     if (n)
-        std::memcpy(p + 4, bytes, n);
+        std::memcpy(p + kHeadBytes, bytes, n);
     m_next += size;
     m_used += size + kEntryBytes;
-    m_index.emplace(hash, p + 4);
-    return p + 4;
+    const quint8 *kept = p + kHeadBytes;
+    if (2 * (m_entries + 1) > table->mask + 1) {
+        // A table twice the size, filled before readers are shown it; the old
+        // one stays for the readers in it.
+        const int bits = 64 - table->shift + 1;
+        auto *bigger = new Table(bits);
+        m_tables.emplace_back(bigger);
+        for (quint32 i = 0; i <= table->mask; ++i)
+            if (const quint8 *k = table->places[i].load(std::memory_order_relaxed))
+                insert(bigger, k, keptHash(k));
+        m_table.store(bigger, std::memory_order_release);
+        table = bigger;
+    }
+    insert(table, kept, hash);
+    ++m_entries;
+    return kept;
 }
 
 void RowBytePool::SetLimit(quint64 bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_limit = bytes;
+    m_limit.store(bytes, std::memory_order_relaxed);
+    m_closed.store(false, std::memory_order_release);
+    m_epoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
-quint64 RowBytePool::Limit() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_limit;
-}
+quint64 RowBytePool::Limit() const { return m_limit.load(std::memory_order_relaxed); }
 
 quint64 RowBytePool::Used() const
 {
@@ -89,14 +156,22 @@ const quint8 *RowBytePoolCache::Intern(const quint8 *bytes, quint32 n)
         m_slots.reset(new Slot[kSlots]);
     const quint64 h = RowBytePool::RunHash(bytes, n);
     Slot &s = m_slots[h & (kSlots - 1)];
-    if (s.kept && s.hash == h && s.n == n && std::memcmp(s.kept, bytes, n) == 0)
-        return s.kept;
-    const quint8 *kept = RowBytePool::Instance().Intern(bytes, n, h);
-    if (kept) {
-        s.kept = kept;
-        s.hash = h;
-        s.n = n;
+    RowBytePool &pool = RowBytePool::Instance();
+    if (s.hash == h && s.n == n) {
+        if (s.kept) {
+            if (std::memcmp(s.kept, bytes, n) == 0)
+                return s.kept;
+        } else if (s.refusedEpoch && s.refusedEpoch == pool.Epoch()) {
+            return nullptr;   // the pool keeps nothing new since it turned this run down
+        }
     }
+    // The epoch before the pool answers: a limit set meanwhile makes the answer stale.
+    const quint32 epoch = pool.Epoch();
+    const quint8 *kept = pool.Intern(bytes, n, h);
+    s.kept = kept;
+    s.hash = h;
+    s.n = n;
+    s.refusedEpoch = kept ? 0 : epoch;
     return kept;
 }
 

@@ -6,16 +6,22 @@
 // own beside it (12 bytes, in place in the row).
 // Kept copies are never moved or freed, so a row, and every copy of it in
 // any store on any thread, reads them for as long as it lives; the pool
-// keeps at most Limit() bytes (its index counted), and once full, rows keep
+// keeps at most Limit() bytes (its index counted), and once a run finds no
+// room the pool takes nothing new (until the limit is set again): rows keep
 // their bytes themselves as before.
+//
+// A kept run is found without a lock: the index is a table of the kept
+// copies' addresses (open addressing, each copy headed by its hash and
+// length), read with atomic loads; only taking a new run locks. A table
+// outgrown is kept for the readers still in it.
 
 #include "pa/framework/PAReportRecord.h"
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace pa::modules::common {
@@ -38,22 +44,42 @@ public:
     void SetLimit(quint64 bytes);
     quint64 Limit() const;
     quint64 Used() const;
+    // A new number each time the limit is set: an answer "not kept" holds
+    // while it stays (the pool takes nothing new meanwhile).
+    quint32 Epoch() const { return m_epoch.load(std::memory_order_acquire); }
 
 private:
     RowBytePool();
+    struct Table {
+        explicit Table(int bits);
+        quint32 start(quint64 hash) const { return quint32((hash * 0x9E3779B97F4A7C15ull) >> shift); }
+        quint32 mask;
+        int shift;   // 64 - log2 of the size
+        std::unique_ptr<std::atomic<const quint8 *>[]> places;
+    };
+    // The kept copy of the run in `t`, null when it has none.
+    static const quint8 *find(const Table *t, const quint8 *bytes, quint32 n, quint64 hash);
+    void insert(Table *t, const quint8 *kept, quint64 hash);
 
     static constexpr quint32 kBlockBytes = 1u << 20;
 
     mutable std::mutex m_mutex;
+    std::atomic<Table *> m_table;
+    // Every table made (the current one last): readers may still be in an older one.
+    std::vector<std::unique_ptr<Table>> m_tables;
+    quint32 m_entries = 0;
     // The kept runs, in blocks that are never moved or freed.
     std::vector<std::unique_ptr<quint8[]>> m_blocks;
     quint32 m_next = kBlockBytes;   // the first free byte of the last block
-    std::unordered_multimap<quint64, const quint8 *> m_index;   // by RunHash
-    quint64 m_used = 0, m_limit;
+    quint64 m_used = 0;
+    std::atomic<quint64> m_limit;
+    // Set when a run found no room: nothing new is taken until SetLimit.
+    std::atomic<bool> m_closed{false};
+    std::atomic<quint32> m_epoch{1};
 };
 
 // One decoder's cache of the pool's answers (one thread): the runs it kept
-// last, found again without the pool's lock.
+// last, and those the pool would not keep, found again without the pool.
 class RowBytePoolCache {
 public:
     const quint8 *Intern(const quint8 *bytes, quint32 n);
@@ -61,9 +87,10 @@ public:
 private:
     static constexpr quint32 kSlots = 16384;
     struct Slot {
-        const quint8 *kept = nullptr;
+        const quint8 *kept = nullptr;   // null with an epoch: the pool kept none
         quint64 hash = 0;
         quint32 n = 0;
+        quint32 refusedEpoch = 0;       // the pool's epoch when it kept none (0: a free slot)
     };
     std::unique_ptr<Slot[]> m_slots;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -149,4 +150,80 @@ TEST(RowBytePool, ThreadsFindTheSameCopies)
         for (int t = 1; t < kThreads; ++t)
             EXPECT_EQ(found[size_t(t)][size_t(i)], found[0][size_t(i)]) << i;
     }
+}
+
+TEST(RowBytePool, RunsAreFoundAgainAfterTheIndexGrew)
+{
+    // Far more runs than the index starts with room for: each is kept once,
+    // and found again by a decoder that never met it (through the pool).
+    constexpr int kRuns = 20000;
+    RowBytePoolCache first, later;
+    std::vector<const quint8 *> kept(kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        std::vector<quint8> bytes = run(16 + quint32(i % 7), quint8(i));
+        std::memcpy(bytes.data(), &i, sizeof i);
+        kept[size_t(i)] = first.Intern(bytes.data(), quint32(bytes.size()));
+        ASSERT_NE(kept[size_t(i)], nullptr) << i;
+    }
+    for (int i = kRuns - 1; i >= 0; --i) {
+        std::vector<quint8> bytes = run(16 + quint32(i % 7), quint8(i));
+        std::memcpy(bytes.data(), &i, sizeof i);
+        ASSERT_EQ(later.Intern(bytes.data(), quint32(bytes.size())), kept[size_t(i)]) << i;
+        ASSERT_EQ(std::vector<quint8>(kept[size_t(i)], kept[size_t(i)] + bytes.size()), bytes) << i;
+    }
+}
+
+TEST(RowBytePool, ThreadsTakeAndFindRunsWhileTheIndexGrows)
+{
+    // Every thread takes the same runs in its own order, most of them new to
+    // the pool, while the others look them up: one copy each all the same.
+    constexpr int kThreads = 4, kRuns = 6000;
+    std::vector<std::vector<const quint8 *>> found(kThreads, std::vector<const quint8 *>(kRuns));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &found] {
+            RowBytePoolCache cache;
+            for (int k = 0; k < kRuns; ++k) {
+                const int i = (t % 2) ? kRuns - 1 - k : (k * 7 + t) % kRuns;
+                std::vector<quint8> bytes = run(24, quint8(i));
+                const int key = 0x51000000 + i;
+                std::memcpy(bytes.data(), &key, sizeof key);
+                found[size_t(t)][size_t(i)] = cache.Intern(bytes.data(), quint32(bytes.size()));
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int i = 0; i < kRuns; ++i) {
+        ASSERT_NE(found[0][size_t(i)], nullptr) << i;
+        for (int t = 1; t < kThreads; ++t)
+            ASSERT_EQ(found[size_t(t)][size_t(i)], found[0][size_t(i)]) << i;
+    }
+}
+
+TEST(RowBytePool, AFullPoolTakesNothingNewUntilItsLimitIsSetAgain)
+{
+    LimitGuard guard;
+    RowBytePool &pool = RowBytePool::Instance();
+    RowBytePoolCache cache;
+    const std::vector<quint8> big = run(2000, 4), small = run(20, 5);
+    // Room for the small run but not for the big one: once the big one found
+    // no room, the small one is not taken either, nor asked for again.
+    pool.SetLimit(pool.Used() + 200);
+    EXPECT_EQ(cache.Intern(big.data(), 2000), nullptr);
+    EXPECT_EQ(cache.Intern(small.data(), 20), nullptr);
+    EXPECT_EQ(cache.Intern(big.data(), 2000), nullptr);
+    // A new limit: the same cache asks again, and the pool keeps both.
+    pool.SetLimit(guard.limit);
+    const quint8 *keptBig = cache.Intern(big.data(), 2000);
+    const quint8 *keptSmall = cache.Intern(small.data(), 20);
+    ASSERT_NE(keptBig, nullptr);
+    ASSERT_NE(keptSmall, nullptr);
+    EXPECT_EQ(std::vector<quint8>(keptBig, keptBig + 2000), big);
+    EXPECT_EQ(std::vector<quint8>(keptSmall, keptSmall + 20), small);
+    // Switched off and on again: what is kept is found again.
+    pool.SetLimit(0);
+    RowBytePoolCache off;
+    EXPECT_EQ(off.Intern(small.data(), 20), nullptr);
+    pool.SetLimit(guard.limit);
+    EXPECT_EQ(off.Intern(small.data(), 20), keptSmall);
 }
