@@ -1,7 +1,7 @@
 // The protocol-analyzer page body of a capture file: a flag byte (bit 0:
 // block mode, bit 1: the page-swap form), then the body. A body that loads
 // keeps every record within its cells, is written again and reads back with
-// the same records.
+// the same records (its texts as texts, the notes in number columns too).
 
 #include "core/storage/cBinStream.h"
 #include "fuzz/FuzzSupport.h"
@@ -105,6 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cBinStream back(&copy, QIODevice::ReadOnly);
         FUZZ_CHECK(PALoadBody(back, b.body, swap));
         FUZZ_CHECK(b.stores[0].Count() == a.stores[0].Count());
+        // Texts come back as texts, whatever their column keeps (the notes).
+        for (qint64 r = 0; r < a.stores[0].Count(); ++r) {
+            const PAReportRecord &x = *a.stores[0].At(quint64(r));
+            const PAReportRecord &y = *b.stores[0].At(quint64(r));
+            for (int c = 0; c < PAReportCellCount; ++c) {
+                const QVariant v = x.cells[c];
+                if (v.type() == QVariant::String && !v.isNull())
+                    FUZZ_CHECK(y.cells[c].type() == QVariant::String && y.cells[c].toString() == v.toString());
+            }
+        }
     }
     return 0;
 }

@@ -82,6 +82,30 @@ void savedRange(qint64 n, int first, int last, qint64 &f, qint64 &l)
 
 bool rangeGiven(int first, int last) { return first > 0 || last > 0; }
 
+// A file written before the notes section kept a note in a byte column as the
+// bytes of its text: a row of the note colour whose only cell is there and
+// holds "*** " and printable characters gets its text back.
+void restoreByteNote(PAReportRecord &rec, int cell)
+{
+    if ((rec.flags & PARowColourMask) != 1 || cell < 0 || cell >= PAReportCellCount)
+        return;
+    const QVariant v = rec.cells.At(cell);
+    if (v.type() != QVariant::ByteArray)
+        return;
+    for (int i = 0; i < PAReportCellCount; ++i) {
+        if (i != cell && rec.cells.At(i).isValid())
+            return;
+    }
+    const QByteArray bytes = v.toByteArray();
+    if (!bytes.startsWith("*** ") || bytes.size() > 256)
+        return;
+    for (char ch : bytes) {
+        if (ch < 0x20 || ch > 0x7E)
+            return;
+    }
+    rec.cells.Set(cell, QString::fromLatin1(bytes));
+}
+
 } // namespace
 
 QVector<qint32> FilterRowsToRange(const QVector<qint32> &rows, qint64 f, qint64 l)
@@ -186,7 +210,8 @@ bool PAWriteRecords(cBinStream &s, PAPageBody &page, int first, int last)
     s << qint32(tables);
     const int start = progressValue(page);
     for (int t = 0; t < tables; ++t) {
-        const PABodyTable &table = page.tables[t];
+        PABodyTable &table = page.tables[t];
+        table.notes.clear();
         PARowStore *store = table.store;
         const qint64 n = store->Count();
         qint64 f = 0, l = -1;
@@ -207,6 +232,8 @@ bool PAWriteRecords(cBinStream &s, PAPageBody &page, int first, int last)
                 if (!present)
                     continue;
                 const int kind = table.kinds[c];
+                if (kind != 2 && v.type() == QVariant::String)
+                    table.notes.push_back(PANoteCell{r - f, qint8(c - 1), v.toString()});
                 if (kind == 2) {
                     writeCText(s, v.toString());
                 } else if (kind == 3 || kind == 12) {
@@ -321,6 +348,8 @@ bool PAReadRecords(cBinStream &s, PAPageBody &page)
             }
             if (s.hasError())
                 return false;
+            if (columns >= 2)
+                restoreByteNote(rec, columns - 2);
             table.store->Append(rec);
             if ((r % 1000) == 0 && n > 0)
                 setProgress(page, start + int(5000 * (r + 1) / n));
@@ -331,6 +360,60 @@ bool PAReadRecords(cBinStream &s, PAPageBody &page)
             return false;
         page.rowToRestore = current;
         page.errors = 0;
+    }
+    return !s.hasError();
+}
+
+// ---- notes ---------------------------------------------------------------------------------
+
+bool PAWriteNotes(cBinStream &s, const PAPageBody &page)
+{
+    s << qint32(Notes);
+    const int tables = page.hasModel && page.tables[0].store
+                           ? (page.tableCount == 2 && page.tables[1].store ? 2 : 1)
+                           : 0;
+    s << qint32(tables);
+    for (int t = 0; t < tables; ++t) {
+        const QVector<PANoteCell> &notes = page.tables[t].notes;
+        s << qint32(notes.size());
+        for (const PANoteCell &n : notes)
+            s << n.row << n.cell << n.text;
+    }
+    return !s.hasError();
+}
+
+bool PAReadNotes(cBinStream &s, PAPageBody &page)
+{
+    if (readMarker(s) != Notes)
+        return false;
+    qint32 tables = 0;
+    s >> tables;
+    if (s.hasError() || tables < 0 || tables > 2)
+        return false;
+    for (int t = 0; t < tables; ++t) {
+        qint32 n = 0;
+        s >> n;
+        // A note takes at least its row, cell and text length.
+        if (s.hasError() || n < 0 || !s.checkCount(quint64(n), 13))
+            return false;
+        PABodyTable &table = page.tables[t];
+        QMutexLocker lock(table.lock);
+        for (qint32 i = 0; i < n; ++i) {
+            qint64 row = 0;
+            qint8 cell = 0;
+            QString text;
+            s >> row >> cell >> text;
+            if (s.hasError())
+                return false;
+            // A note of a row or cell the records did not bring is passed over.
+            if (!table.store || row < 0 || row >= table.store->Count() || cell < 0 || cell >= PAReportCellCount ||
+                cell + 1 >= table.kinds.size() || table.kinds[cell + 1] == 2)
+                continue;
+            PAReportRecord *rec = table.store->At(quint64(row));
+            if (rec->cells.LayoutIndex() != 0)
+                continue;   // rows read from a file are plain
+            rec->cells.Set(cell, text);
+        }
     }
     return !s.hasError();
 }
@@ -741,6 +824,8 @@ bool PASaveBody(cBinStream &s, PAPageBody &page, bool swap, int first, int last)
             s << qint32(TagWaveform);
             page.waveform(s, true, true);
         }
+        s << qint32(TagNotes);
+        PAWriteNotes(s, page);
         s << qint32(TagEnd);
         setProgress(page, 9500);
         return true;
@@ -778,6 +863,9 @@ bool PASaveBody(cBinStream &s, PAPageBody &page, bool swap, int first, int last)
     addProgress(page, 500);
     s << qint32(TagCursor);
     cursorSection(s, page, true);
+    // Last: a reader that does not know the notes ends the body here.
+    s << qint32(TagNotes);
+    PAWriteNotes(s, page);
     s << qint32(TagEnd);
     setProgress(page, 9500);
     return true;
@@ -835,6 +923,8 @@ bool PALoadBody(cBinStream &s, PAPageBody &page, bool swap)
                 page.waveform(s, false, true);
             else if (tag == TagBookmarks)
                 PAReadBookmarkRows(s, page);
+            else if (tag == TagNotes)
+                PAReadNotes(s, page);
             if (failed)
                 break;
         }
@@ -869,6 +959,10 @@ bool PALoadBody(cBinStream &s, PAPageBody &page, bool swap)
             case TagCursor: cursorSection(s, page, false); break;
             case TagChart: chartSection(s, page, false); break;
             case TagBookmarks: PAReadBookmarkRows(s, page); break;
+            case TagNotes:
+                if (!PAReadNotes(s, page))
+                    end = true;
+                break;
             default: end = true; break;
             }
         }

@@ -1,7 +1,8 @@
 #pragma once
 // The protocol-analyzer page's body in a capture file: a body-format word,
 // tagged sections (columns, records, statistics, layout, view state,
-// bookmarks and the sections the page's panes write) and an end tag. The page
+// bookmarks, the sections the page's panes write and the texts of note
+// cells) and an end tag. The page
 // gathers what it saves into a PAPageBody and lets these functions write or
 // read it; nothing here touches a widget, so the body is read and written on
 // the file job's thread and checked headless.
@@ -41,6 +42,7 @@ enum Tag : qint32 {
     TagCursor = 106,
     TagChart = 107,
     TagBookmarks = 108,
+    TagNotes = 109,
     TagEnd = 1000,
 };
 
@@ -61,6 +63,7 @@ enum Marker : quint32 {
     Cursor = 0x99331241,
     Chart = 0x99331242,
     Bookmarks = 0x99331250,
+    Notes = 0x99331253,
     ResultList = 0x66331200,
 };
 
@@ -90,6 +93,18 @@ struct PAResultListState {
     bool visible = false;
 };
 
+// A text that stands in a cell whose column keeps no text: the notes of the
+// capture ("*** Capture Started") in the cell before the last column, which
+// holds a number or bytes on data rows. The records section writes every cell
+// by its column's kind (a number column would keep 0 for the text); the notes
+// section, written last so that readers that know nothing of it stop before
+// it, gives such cells their texts back.
+struct PANoteCell {
+    qint64 row = 0;   // within the saved rows
+    qint8 cell = 0;
+    QString text;
+};
+
 // One record table of the page.
 struct PABodyTable {
     QStringList titles;            // column titles (column 0 is the time)
@@ -102,6 +117,7 @@ struct PABodyTable {
     PTC_STAT_LIST *stats = nullptr;  // the module's list for this table
     QString searchText;
     qint32 searchField = 0;
+    QVector<PANoteCell> notes;     // gathered by PAWriteRecords for the notes section
 };
 
 // Everything of a page the body saves and restores.
@@ -169,6 +185,10 @@ bool PAWriteColumns(cBinStream &s, const PAPageBody &page);
 bool PAReadColumns(cBinStream &s, PAPageBody &page);
 bool PAWriteRecords(cBinStream &s, PAPageBody &page, int first, int last);
 bool PAReadRecords(cBinStream &s, PAPageBody &page);
+// The texts of the cells PAWriteRecords found in columns that keep no text,
+// and back into the rows the records section read.
+bool PAWriteNotes(cBinStream &s, const PAPageBody &page);
+bool PAReadNotes(cBinStream &s, PAPageBody &page);
 bool PAWriteStatistics(cBinStream &s, PAPageBody &page, int first, int last);
 bool PAReadStatistics(cBinStream &s, PAPageBody &page);
 bool PAWriteStatTree(cBinStream &s, const PTC_STAT_LIST &list, qint64 f, qint64 l, bool range, bool wholeTable);

@@ -482,3 +482,157 @@ TEST(PAFileBody, ForceStopAbandonsTheRecords)
     EXPECT_FALSE(PAReadRecords(in, dst.body));
     EXPECT_LT(dst.store.Count(), 3000);
 }
+
+// The notes of a capture ("*** Capture Started") stand in the cell before the
+// last column whatever that column keeps on data rows: a number column kept 0
+// for them and a byte column their bytes, so a reopened file lost the texts
+// and counted the notes as packets. The notes section gives them back, in a
+// whole save, a range save and a page swap; the data rows keep their cells.
+TEST(PAFileBody, NotesInColumnsThatKeepNoTextComeBackAsTexts)
+{
+    struct Kind {
+        int kind;
+        QVariant data;   // a data row's cell in that column
+    };
+    const Kind kinds[] = {{3, QByteArray("\x01\x02", 2)}, {12, QByteArray("\x7E", 1)}, {6, qint64(0x1234)},
+                          {13, qint64(65)}, {10, quint64(77)}, {1, quint64(5)}, {7, quint64(9)}, {0, QVariant()},
+                          {2, QStringLiteral("text")}};
+    const QString note = QStringLiteral("*** Capture Started");
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        for (const int form : {0, 1, 2}) {   // whole save, range save, page swap
+            SCOPED_TRACE(form);
+            Page src;
+            src.body.tables[0].titles = QStringList{"Time", "Address", "Last"};
+            src.body.tables[0].kinds = QVector<int>{1, 2, k.kind};
+            PAModuleCtx ctx;
+            PAProtocolSettingsStore settings(&ctx, 1);
+            settings.SetId(0, 100);
+            src.body.settings = &settings;
+            for (int i = 0; i < 6; ++i) {
+                PAReportRecord r;
+                if (i == 0 || i == 4) {
+                    r.time = PANoTime;
+                    r.flags = 1;
+                    r.cells[1] = i == 0 ? note : QStringLiteral("*** Demo mode");
+                } else {
+                    r.time = 100 * i;
+                    r.flags = 15;
+                    r.cells[0] = QStringLiteral("A%1").arg(i);
+                    if (k.data.isValid())
+                        r.cells[1] = k.data;
+                }
+                src.store.Append(r);
+            }
+            const bool swap = form == 2;
+            const int first = form == 1 ? 2 : -1, last = form == 1 ? 5 : -1;   // rows 1..4
+            const QByteArray bytes = write([&](cBinStream &s) { PASaveBody(s, src.body, swap, first, last); });
+            Page dst;
+            PAProtocolSettingsStore settings2(&ctx, 0);
+            dst.body.settings = &settings2;
+            if (swap) {
+                dst.body.tables[0].titles = src.body.tables[0].titles;
+                dst.body.tables[0].kinds = src.body.tables[0].kinds;
+            }
+            cBinStream in(const_cast<QByteArray *>(&bytes), QIODevice::ReadOnly);
+            ASSERT_TRUE(PALoadBody(in, dst.body, swap));
+            const int from = form == 1 ? 1 : 0;
+            ASSERT_EQ(dst.store.Count(), form == 1 ? 4 : 6);
+            for (qint64 r = 0; r < dst.store.Count(); ++r) {
+                const PAReportRecord &row = *dst.store.At(quint64(r));
+                const int i = int(r) + from;
+                if (i == 0 || i == 4) {
+                    EXPECT_EQ(row.cells[1].type(), QVariant::String) << i;
+                    EXPECT_EQ(PANoteText(row, 1).toStdString(), i == 0 ? note.toStdString() : "*** Demo mode") << i;
+                } else {
+                    EXPECT_EQ(row.cells[0].toString().toStdString(), "A" + std::to_string(i));
+                    EXPECT_TRUE(PANoteText(row, 1).isEmpty()) << i;
+                    if (k.kind != 0 && k.kind != 6 && k.kind != 13) {
+                        EXPECT_EQ(row.cells[1].toString().toStdString(), k.data.toString().toStdString()) << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A file of an earlier version has no notes section: it still opens, and a
+// note it kept as the bytes of its text in a byte column is a note again;
+// bytes that only begin like one on a row with other cells stay bytes.
+TEST(PAFileBody, AnOlderFileWithoutNotesOpensAndItsByteNotesAreTextsAgain)
+{
+    Page src;
+    src.body.tables[0].titles = QStringList{"Time", "Address", "Raw"};
+    src.body.tables[0].kinds = QVector<int>{1, 2, 3};
+    PAReportRecord noteRow;
+    noteRow.time = PANoTime;
+    noteRow.flags = 1;
+    noteRow.cells[1] = QByteArray("*** Capture Started");
+    src.store.Append(noteRow);
+    PAReportRecord dataRow;
+    dataRow.time = 10;
+    dataRow.flags = 1;
+    dataRow.cells[0] = QStringLiteral("3A");
+    dataRow.cells[1] = QByteArray("*** data");
+    src.store.Append(dataRow);
+    PAReportRecord binary = noteRow;
+    binary.cells[1] = QByteArray("*** \x01\x02", 6);
+    src.store.Append(binary);
+    // The body as an earlier version wrote it: its sections, no notes.
+    PAModuleCtx ctx;
+    PAProtocolSettingsStore settings(&ctx, 1);
+    settings.SetId(0, 100);
+    const QByteArray bytes = write([&](cBinStream &s) {
+        s << BodyFormat;
+        settings.Write(s);
+        s << qint32(TagColumns);
+        PAWriteColumns(s, src.body);
+        s << qint32(TagRecords);
+        PAWriteRecords(s, src.body, -1, -1);
+        s << qint32(TagEnd);
+    });
+    Page dst;
+    PAProtocolSettingsStore settings2(&ctx, 0);
+    dst.body.settings = &settings2;
+    cBinStream in(const_cast<QByteArray *>(&bytes), QIODevice::ReadOnly);
+    ASSERT_TRUE(PALoadBody(in, dst.body, false));
+    ASSERT_EQ(dst.store.Count(), 3);
+    EXPECT_EQ(PANoteText(*dst.store.At(0), 1).toStdString(), "*** Capture Started");
+    EXPECT_EQ(dst.store.At(1)->cells[1].type(), QVariant::ByteArray);
+    EXPECT_EQ(dst.store.At(2)->cells[1].type(), QVariant::ByteArray);
+}
+
+// The notes section is the last before the end tag, so a reader that knows
+// nothing of it (an earlier version) ends the body there with every other
+// section read; a damaged notes section loses nothing of the rows.
+TEST(PAFileBody, TheNotesSectionComesLastAndADamagedOneKeepsTheRows)
+{
+    Page src;
+    src.body.tables[0].titles = QStringList{"Time", "Address", "Value"};
+    src.body.tables[0].kinds = QVector<int>{1, 2, 10};
+    PAModuleCtx ctx;
+    PAProtocolSettingsStore settings(&ctx, 1);
+    settings.SetId(0, 100);
+    src.body.settings = &settings;
+    PAReportRecord noteRow;
+    noteRow.time = PANoTime;
+    noteRow.flags = 1;
+    noteRow.cells[1] = QStringLiteral("*** Capture Stopped");
+    src.store.Append(noteRow);
+    const QByteArray bytes = write([&](cBinStream &s) { PASaveBody(s, src.body, false, -1, -1); });
+    // ... tag 109, marker, one table, one note (row 0, cell 1, the text), tag 1000.
+    const QString text = QStringLiteral("*** Capture Stopped");
+    const int notesBytes = 4 + 4 + 4 + 4 + 8 + 1 + 4 + 2 * text.size();
+    ASSERT_GT(bytes.size(), notesBytes + 4);
+    const QByteArray tail = bytes.right(notesBytes + 4);
+    EXPECT_EQ(tail.left(8), QByteArray::fromHex("0000006d99331253"));
+    EXPECT_EQ(tail.right(4), QByteArray::fromHex("000003e8"));
+    // Cut inside the notes: the rows are read, the note keeps its number.
+    const QByteArray cut = bytes.left(bytes.size() - 10);
+    Page dst;
+    PAProtocolSettingsStore settings2(&ctx, 0);
+    dst.body.settings = &settings2;
+    cBinStream in(const_cast<QByteArray *>(&cut), QIODevice::ReadOnly);
+    PALoadBody(in, dst.body, false);
+    EXPECT_EQ(dst.store.Count(), 1);
+}
