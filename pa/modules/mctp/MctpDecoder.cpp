@@ -715,4 +715,41 @@ void cPAMCTP_FWData::completeMessage(MctpMessageEntry &e, int pecReceived, int p
     }
 }
 
+bool MctpPacketPecFailed(const PAReportRecord &row)
+{
+    using namespace PacketWord;
+    const quint8 *rec = nullptr;
+    int size = 0;
+    QByteArray raw;
+    if (row.cells.Layout() == &kPacketLayout) {
+        const quint64 w = row.cells.Fields();
+        if (!(w & HeaderPath))
+            return false;
+        quint32 count = 0;
+        rec = common::CompactRowBytes(row.cells, w & Pooled, count);
+        size = int(qMin<quint32>(count, quint32(bits(w, RecordShift, 16))));
+    } else if (row.cells.LayoutIndex() == 0) {
+        // A row read from a file: the raw cell of its layout, and the header
+        // version cell that only a packet whose header was read has.
+        for (const int mode : {2, 1}) {
+            const QVariant cell = row.cells.At(MctpPacketCell(mode, MctpPacketField::Raw));
+            if (cell.type() != QVariant::ByteArray)
+                continue;
+            if (row.cells.At(MctpPacketCell(mode, MctpPacketField::HeaderVer)).toString().isEmpty())
+                return false;
+            raw = cell.toByteArray();
+            break;
+        }
+        rec = reinterpret_cast<const quint8 *>(raw.constData());
+        size = raw.size();
+    }
+    if (!rec || size < 11)
+        return false;
+    const int n = rec[1];
+    if (n < 2 || 11 + n > size)
+        return false;
+    const quint8 *B = rec + 11;
+    return B[n - 1] != common::SmbusPec(B, n - 1);
+}
+
 } // namespace pa::modules::mctp

@@ -693,8 +693,10 @@ qint32 create(PAModuleCtx *ctx, qint32 id)
     PublishColumnList(ctx, ctx->columns2, 1);
     ctx->stat2 = new cMCTPStat(ctx);
     ctx->filter2 = new cMCTPFilter(ctx, 1);
-    // A message whose PEC or sequence failed has a colour of its own.
+    // A message whose PEC or sequence failed has a colour of its own; a
+    // packet whose PEC failed is told by its bytes.
     ctx->errorColours[1] |= 1u << 7;
+    ctx->errorRow = [](const PAReportRecord &row, int table) { return table == 0 && MctpPacketPecFailed(row); };
     return 2;
 }
 

@@ -67,6 +67,11 @@ enum : int { Enabled = 4, Show = 40, Count = 44, First = 48, Second = 80 };
 enum class MctpPacketField : int { Type, SAddr, CC, BC, SSA, HeaderVer, DEID, SEID, SOM, EOM, Seq, TO, Tag, IC,
                                    MsgBody, Raw };
 int MctpPacketCell(int mode, MctpPacketField field);
+// Whether a packet row of either layout (as decoded, or read from a file)
+// carries an MCTP packet whose PEC byte differs from the one computed over
+// its bytes: the packet table's error rows (its colours tell the transfer
+// kind, not the verdict).
+bool MctpPacketPecFailed(const PAReportRecord &row);
 namespace MctpMessageCell {
 enum : int { MsgType = 0, MsgBody = 1, Pec = 2, Raw = 3, RxPec = 4, CalcPec = 5, PecError = 6, SeqError = 7,
              Number = 8 };

@@ -169,6 +169,10 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
         return;
     m_loadedPending = false;
     PAFinishSessionLoad(*m_session, body);
+    // The table the file left current is current again (before the filters
+    // start their passes: the table left pauses its pass).
+    if (!swap && !singleTable() && body.currentTable != currentTable())
+        onTableCurrentChanged(body.currentTable);
     // The rows are shown as they were: through the filters the file keeps on.
     m_session->applyStoredFilters();
     if (body.chartMode) {
@@ -215,9 +219,16 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
     chooseDetailDock();
     for (int i = 0; i < body.navigatorWidths.size() && i < ui->navTreeWidget->columnCount(); ++i)
         ui->navTreeWidget->setColumnWidth(i, body.navigatorWidths[i]);
+    // The search box shows the current table's search; the other table's
+    // comes back when it is taken up.
+    const int shown = singleTable() ? 0 : currentTable();
+    if (!swap && !singleTable()) {
+        m_tableState[1 - shown].searchText = body.tables[1 - shown].searchText;
+        m_tableState[1 - shown].searchField = body.tables[1 - shown].searchField;
+    }
     {
         const QSignalBlocker block(ui->searchEdit);
-        ui->searchEdit->setText(body.tables[0].searchText);
+        ui->searchEdit->setText(body.tables[shown].searchText);
     }
     // The rows of a swap copy are the page's own: no change to save.
     if (!swap)
@@ -225,7 +236,7 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
     fillSearchFields();
     {
         const QSignalBlocker block(ui->searchField);
-        const int field = body.tables[0].searchField;
+        const int field = body.tables[shown].searchField;
         ui->searchField->setCurrentIndex(field >= 0 && field < ui->searchField->count() ? field : 0);
     }
     restartSearch();

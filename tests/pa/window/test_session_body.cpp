@@ -159,7 +159,7 @@ const ProtocolCase kProtocols[] = {
     {"USB11", 111},      {"SMBus", 118},       {"PMBus", 119},        {"SPI", 101},
     {"HidOverI2C", 121}, {"PWM", 116, false, true},         {"DALI", 122},         {"BissC", 115},
     {"USBPD", 124},      {"I3C", 125},         {"DpAux", 126},        {"T1S", 0x01100514},
-    {"MctpOverSmbus", 0x01100578},       {"MctpOverI3c", 0x011005AA},
+    {"MctpOverSmbus", 0x01100578, true},       {"MctpOverI3c", 0x011005AA},
     {"LTPI", 0x0110060E},
 };
 

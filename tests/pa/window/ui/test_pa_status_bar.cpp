@@ -4,6 +4,10 @@
 // the packets it flags as errors (by their colour, or by the texts a
 // protocol flags them with).
 
+#include "app/WynPageOps.h"
+#include "la/files/ui/SaveAsDlg.h"
+#include "page/VirtualSubWindow.h"
+#include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/modules/bissc/BissCModule.h"
@@ -11,13 +15,24 @@
 #include "pa/modules/dali/DALIModule.h"
 #include "pa/modules/lin/LINModule.h"
 #include "pa/modules/mdio/MDIOModule.h"
+#include "pa/modules/mctp/MctpModule.h"
 #include "pa/modules/modbus/MODBUSModule.h"
 #include "pa/modules/profibus/ProfibusModule.h"
 #include "pa/window/ui/PASubWindow.h"
 #include "support/PaPageFixture.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QColor>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMutexLocker>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -102,3 +117,137 @@ TEST_P(PaStatusBarTest, ThePacketCountLeavesTheNotesOutAndTheErrorCountCountsThe
 
 INSTANTIATE_TEST_SUITE_P(Protocols, PaStatusBarTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
+
+// MCTP over SMBus: the demonstration sends a message whose last packet has a
+// wrong PEC. The message table flags the message, the packet table the packet
+// (its bytes say so: the PEC byte against the CRC-8 of the bytes before it),
+// so "E:n" counts errors on either table. A page saved with the message table
+// current comes back with it current, its notes and counts as they were.
+namespace {
+
+quint8 crc8(const quint8 *b, int n)
+{
+    quint8 crc = 0;
+    for (int i = 0; i < n; ++i) {
+        crc ^= b[i];
+        for (int k = 0; k < 8; ++k)
+            crc = quint8((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+class PaMctpErrors : public PaPageTestBase {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startWindow("{\"seed\": 23}")); }
+    void TearDown() override
+    {
+        SaveAsSettingDlg::setScriptedFill({});
+        KvBoxResponder::disable();
+        closeWindow();
+    }
+    // The notes a table shows (in any column).
+    static QStringList shownNotes(PASubWindow *page, int t)
+    {
+        QStringList notes;
+        QAbstractItemModel *rows = page->proxy(t);
+        for (int r = 0; r < rows->rowCount(); ++r)
+            for (int c = 0; c < rows->columnCount(); ++c) {
+                const QString text = rows->index(r, c).data().toString();
+                if (text.startsWith(QLatin1String("*** ")))
+                    notes << text;
+            }
+        return notes;
+    }
+    // Makes table t current as a user does: a click on one of its rows.
+    static void clickTable(PASubWindow *page, int t)
+    {
+        QTableView *view = page->tableViewOf(t);
+        const QRect at = view->visualRect(view->model()->index(3, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.center());
+    }
+};
+
+} // namespace
+
+TEST_F(PaMctpErrors, BothTablesCountTheirPecErrorsAndAReopenedPageKeepsItsCurrentTable)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pickProtocol(page, 0x01100578));
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->model(1)->LockedRowCount() > 40; }, 30000));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
+    for (int t = 0; t < 2; ++t)
+        ASSERT_TRUE(waitUntil([&] { return page->proxy(t)->rowCount() == page->model(t)->LockedRowCount(); }, 10000));
+
+    // The packets whose PEC byte is wrong, told from the bytes the packet
+    // table keeps (its raw cell: 11 bytes of record, then the transfer).
+    int badPackets = 0;
+    {
+        PADataModel *packets = page->model(0);
+        const int raw = packets->columnCount() - 2;
+        QMutexLocker lock(packets->Mutex());
+        for (qint64 r = 0; r < packets->Store()->Count(); ++r) {
+            const PAReportRecord *row = packets->Store()->At(quint64(r));
+            const QByteArray rec = row->cells[raw].toByteArray();
+            const bool header = !row->cells[pa::modules::mctp::MctpPacketCell(
+                                                   2, pa::modules::mctp::MctpPacketField::HeaderVer)]
+                                     .toString()
+                                     .isEmpty();
+            const auto *b = reinterpret_cast<const quint8 *>(rec.constData());
+            if (!header || rec.size() < 13 || rec.size() < 11 + b[1] || b[1] < 2)
+                continue;
+            const int n = b[1];
+            badPackets += b[11 + n - 1] != crc8(b + 11, n - 1) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(badPackets, 0) << "the demonstration sends a packet with a wrong PEC";
+
+    // The packet table current: its errors are the packets of a wrong PEC.
+    clickTable(page, 0);
+    ASSERT_EQ(page->currentTable(), 0);
+    page->UpdateStatusBar();
+    const QString packetText = page->packetText();
+    EXPECT_TRUE(packetText.endsWith(QStringLiteral("(E:%1)").arg(badPackets))) << packetText.toStdString();
+    // The message table current: its own errors, not none either.
+    clickTable(page, 1);
+    ASSERT_EQ(page->currentTable(), 1);
+    page->UpdateStatusBar();
+    const QString messageText = page->packetText();
+    EXPECT_FALSE(messageText.endsWith(QLatin1String("(E:0)"))) << messageText.toStdString();
+    const QStringList notes[2] = {shownNotes(page, 0), shownNotes(page, 1)};
+    EXPECT_EQ(notes[1].join(QLatin1Char('|')).toStdString(), "*** Capture Started|*** Demo mode|*** Capture Stopped");
+
+    // Save As with the message table current, closed, reopened.
+    const QString file = folder.file(QStringLiteral("mctp-current.PLW"));
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
+    });
+    KvBoxResponder::enable({QDialog::Accepted});
+    WynPageOps *ops = WynPageOps::of(win.get());
+    ops->onSaveAs_triggered();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    KvBoxResponder::disable();
+    ops->closeActivePage();
+    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
+    ops->slot_actionOpenSelFile_triggered(file);
+    ASSERT_EQ(ops->pageCount(), 1);
+    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->tableCount(), 2);
+    for (int t = 0; t < 2; ++t)
+        ASSERT_TRUE(waitUntil([&] { return back->proxy(t)->rowCount() == back->model(t)->LockedRowCount(); }, 10000));
+    EXPECT_EQ(back->currentTable(), 1);
+    EXPECT_TRUE(back->tableViewOf(1)->horizontalHeader()->styleSheet().contains(QLatin1String("bold")));
+    back->UpdateStatusBar();
+    EXPECT_EQ(back->packetText().toStdString(), messageText.toStdString());
+    for (int t = 0; t < 2; ++t)
+        EXPECT_EQ(shownNotes(back, t).join(QLatin1Char('|')).toStdString(), notes[t].join(QLatin1Char('|')).toStdString())
+            << t;
+    // The packet table taken up again counts as before.
+    clickTable(back, 0);
+    ASSERT_EQ(back->currentTable(), 0);
+    back->UpdateStatusBar();
+    EXPECT_EQ(back->packetText().toStdString(), packetText.toStdString());
+}
