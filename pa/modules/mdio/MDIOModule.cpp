@@ -236,7 +236,8 @@ void cMDIOStat::buildTree()
     FreeStatTree(m_working);
     m_working.append(common::MakeStatItem(1, "MDIO Bus", 0, -1, -1));
     m_phyCount = 0;
-    std::fill(std::begin(m_groupOf), std::end(m_groupOf), -1);
+    for (PhyItems &p : m_items)
+        p.group = nullptr;
     m_generation = m_treeGeneration;
 }
 
@@ -256,35 +257,48 @@ int cMDIOStat::leafOf(int st, int op) const
     }
 }
 
+cMDIOStat::PhyItems &cMDIOStat::itemsOf(int phy)
+{
+    PhyItems &p = m_items[phy];
+    if (p.group)
+        return p;
+    char name[32];
+    std::snprintf(name, sizeof(name), "PHYADDR: %02X", phy);
+    PTC_STAT group = common::MakeStatItem(2, name, phy, 0, 0, 4);
+    group.subList = new PTC_STAT_LIST;
+    group.subList->append(common::MakeStatItem(8, "PHYADDR", 0, 0, 0, 2));
+    group.subList->append(common::MakeStatItem(8, "Data/Address", 0, 0, 0, 2));
+    group.subList->append(common::MakeStatItem(10, "Data", 0, 0, 0));
+    group.subList->append(common::MakeStatItem(9, "Address", 0, 0, 0));
+    const int g = m_working.size();
+    m_working.append(group);
+    const char *leaves[4] = {"Read", "Write", "Address", "Read Inc."};
+    for (int k = 0; k < 4; ++k)
+        m_working.append(common::MakeStatItem(qint16(3 + k), leaves[k], 0, 0, 0));
+    ++m_phyCount;
+    m_working[0].childCount = qint16(m_phyCount);
+    p.group = &m_working[g];
+    for (int k = 0; k < 4; ++k) {
+        p.leaf[k] = &m_working[g + 1 + k];
+        p.detail[k] = &(*p.group->subList)[k];
+    }
+    return p;
+}
+
 void cMDIOStat::CountFrame(int st, int phy, int op, qint32 row)
 {
     StatLock lock(this);
+    CountFrameHeld(st, phy, op, row);
+}
+
+void cMDIOStat::CountFrameHeld(int st, int phy, int op, qint32 row)
+{
     if (m_generation != m_treeGeneration || m_working.isEmpty())
         buildTree();   // the page emptied the tree while the capture runs
-    phy &= 0x1F;
     row = qMax(row, 1);   // a first row is listed as 1
-    int g = m_groupOf[phy];
-    if (g < 0) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "PHYADDR: %02X", phy);
-        PTC_STAT group = common::MakeStatItem(2, name, phy, 0, 0, 4);
-        group.subList = new PTC_STAT_LIST;
-        group.subList->append(common::MakeStatItem(8, "PHYADDR", 0, 0, 0, 2));
-        group.subList->append(common::MakeStatItem(8, "Data/Address", 0, 0, 0, 2));
-        group.subList->append(common::MakeStatItem(10, "Data", 0, 0, 0));
-        group.subList->append(common::MakeStatItem(9, "Address", 0, 0, 0));
-        g = m_working.size();
-        m_working.append(group);
-        const char *leaves[4] = {"Read", "Write", "Address", "Read Inc."};
-        for (int k = 0; k < 4; ++k)
-            m_working.append(common::MakeStatItem(qint16(3 + k), leaves[k], 0, 0, 0));
-        m_groupOf[phy] = g;
-        ++m_phyCount;
-        m_working[0].childCount = qint16(m_phyCount);
-    }
-    PTC_STAT &group = m_working[g];
-    PTC_STAT_LIST &detail = *group.subList;
-    PTC_STAT &frame = detail[0];
+    PhyItems &p = itemsOf(phy & 0x1F);
+    PTC_STAT &group = *p.group;
+    PTC_STAT &frame = *p.detail[0];
     // The frame and its two bytes of data or address.
     frame.v2 = group.v2 + 1;
     frame.v3 += 2;
@@ -294,13 +308,13 @@ void cMDIOStat::CountFrame(int st, int phy, int op, qint32 row)
     group.rows.append(row);
     const int leaf = leafOf(st, op);
     if (leaf >= 0) {
-        PTC_STAT &l = m_working[g + 1 + leaf];
+        PTC_STAT &l = *p.leaf[leaf];
         l.v2 += 1;
         l.v3 += 2;
         l.rows.append(row);
     }
     for (int k : {1, op == 0 ? 3 : 2}) {
-        PTC_STAT &d = detail[k];
+        PTC_STAT &d = *p.detail[k];
         d.v2 += 1;
         d.v3 += 2;
         d.rows.append(row);
@@ -425,8 +439,12 @@ inline void cPAMDIO_FWData::step(bool start, bool end, bool taError, bool valid,
         if (m_count >= 4) {
             const int st = m_frame[0] >> 6, op = (m_frame[0] >> 4) & 3;
             const int phy = ((m_frame[0] << 1) | (m_frame[1] >> 7)) & 0x1F;
-            if (auto *stat = m_ctx ? static_cast<cMDIOStat *>(m_ctx->stat) : nullptr)
-                stat->CountFrame(st, phy, op, qint32(RowCount()));
+            if (auto *stat = m_ctx ? static_cast<cMDIOStat *>(m_ctx->stat) : nullptr) {
+                if (m_heldStat == stat)
+                    stat->CountFrameHeld(st, phy, op, qint32(RowCount()));
+                else
+                    stat->CountFrame(st, phy, op, qint32(RowCount()));
+            }
         }
         emitRow(false);
         m_inFrame = m_complete = false;
@@ -460,10 +478,10 @@ void cPAMDIO_FWData::WalkBlockEvents()
 {
     // Every event is taken by the walk, its fields read off the word: the
     // byte (bits 0..7), the frame's end (8) and start (9), whether the byte
-    // is valid (10) and the turnaround error (11).
-    WalkEvents<cPAMDIO_FWData, kEventFields>(*this, [this](quint32 w) {
+    // is valid (10) and the turnaround error (11). An event takes the (time
+    // word, event word) pairs after it.
+    WalkEventPairs<cPAMDIO_FWData, kEventFields>(*this, [this](quint32 w) __attribute__((always_inline)) {
         step((w >> 9) & 1, (w >> 8) & 1, (w >> 11) & 1, (w >> 10) & 1, quint8(w));
-        return true;
     });
 }
 

@@ -97,13 +97,25 @@ public:
     void ResetTree() override;
     // The counts of one frame (CountFrame then CountBytes) at row index `row`.
     void CountFrame(int st, int phy, int op, qint32 row);
+    // The same with this thread holding the mutex for a block (BeginBatch).
+    void CountFrameHeld(int st, int phy, int op, qint32 row);
     int PhyCount() const { return m_phyCount; }
 
 private:
     void buildTree();
+    // The items of PHY `phy` (made with its group when new).
+    struct PhyItems {
+        PTC_STAT *group = nullptr;   // null: no group yet
+        PTC_STAT *leaf[4];           // Read, Write, Address, Read Inc.
+        PTC_STAT *detail[4];         // PHYADDR, Data/Address, Data, Address
+    };
+    PhyItems &itemsOf(int phy);
     int leafOf(int st, int op) const;   // 0 Read, 1 Write, 2 Address, 3 Read Inc., -1 none
     int m_phyCount = 0;
-    int m_groupOf[32];                  // PHY address -> index of its group item (-1 none)
+    // Each PHY address's items. The working list is this tree's own (never
+    // shared) and holds its items in nodes of their own, so they stay where
+    // they are while it grows, until the tree is made anew.
+    PhyItems m_items[32];
     quint32 m_generation = 0;
 };
 
