@@ -386,3 +386,54 @@ TEST(MDIODecoder, BlockWalkAgreesWithTheWordByWordWalker)
     const std::vector<quint32> w = testsupport::WithOddWords(demo, rng, 200);
     testsupport::ExpectSameCaptureInAnyBlocks<cPAMDIO_FWData>(MDIOProtocolId, w, rng, 500);
 }
+
+TEST(MDIOStat, EmptiedMidCaptureCountsTheLaterFramesAfresh)
+{
+    // The page empties the tree between blocks (twice, the second time
+    // before any frame came after the first): the tree then counts the
+    // frames after the last emptying only, each PHY's group the frames of
+    // its PHY, every item only the rows of those frames.
+    sim::PaStreamConfig cfg;
+    cfg.seed = 3;
+    cfg.sampleRate = 50000000;
+    cfg.param.assign(346, 0);
+    cfg.param[109] = 0x50;
+    cfg.param[110] = 31;
+    std::vector<uint32_t> demo;
+    makeMdioWordSource(cfg)->produce(200000000000ull, demo);
+    const std::vector<quint32> w(demo.begin(), demo.end());
+    MdioFixture f;
+    const size_t half = w.size() / 2;
+    PAFeed(&f.ctx, w.data(), qint32(half * 4), 3);
+    f.tree();
+    for (int k = 0; k < 2; ++k) {
+        f.ctx.statResetRequest = 1;
+        f.tree();
+    }
+    const qint64 from = f.store.Count();
+    ASSERT_GT(from, 0);
+    PAFeed(&f.ctx, w.data() + half, qint32((w.size() - half) * 4), 2);
+    PAFeed(&f.ctx, nullptr, 0, 0);
+    std::map<qint64, int> framesOf;
+    for (qint64 r = from; r < f.store.Count(); ++r)
+        if (const QVariant phy = f.cell(r, C::PhyAddr); phy.isValid())
+            ++framesOf[phy.toLongLong()];
+    ASSERT_EQ(framesOf.size(), 2u);
+    const PTC_STAT_LIST &t = f.tree();
+    ASSERT_EQ(t.size(), 11);
+    std::map<qint64, int> counted;
+    for (int g = 1; g < t.size(); g += 5) {
+        counted[t.at(g).v1] = t.at(g).v2;
+        EXPECT_EQ(t.at(g).rows.size(), t.at(g).v2);
+        for (int k = 0; k < 5; ++k) {
+            const PTC_STAT &item = t.at(g + k);
+            if (!item.rows.isEmpty())
+                EXPECT_GE(item.rows.first(), from) << item.name;
+        }
+        ASSERT_TRUE(t.at(g).subList);
+        for (const PTC_STAT &d : *t.at(g).subList)
+            if (!d.rows.isEmpty())
+                EXPECT_GE(d.rows.first(), from) << d.name;
+    }
+    EXPECT_EQ(counted, framesOf);
+}
