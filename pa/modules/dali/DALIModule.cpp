@@ -115,9 +115,28 @@ cDALIStat::cDALIStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
 
 void cDALIStat::forgetIndex()
 {
-    std::memset(m_index, 0, sizeof(m_index));
+    std::memset(m_item, 0, sizeof(m_item));
     m_otherIndex.clear();
     m_indexGeneration = m_treeGeneration;
+    // The items the tree holds already (none after a reset) are found again.
+    for (int kind = 0; kind < 6 && kind < m_working.size(); ++kind) {
+        m_top[kind] = &m_working[kind];
+        if (PTC_STAT_LIST *children = m_working[kind].subList)
+            for (int at = 0; at < children->size(); ++at)
+                noteItem(kind, (*children)[at].v1, at, &(*children)[at]);
+    }
+}
+
+void cDALIStat::noteItem(int kind, qint32 value, int at, PTC_STAT *item)
+{
+    if (kind < Error && value >= 0 && value < IndexedValues) {
+        if (!m_item[kind][value])
+            m_item[kind][value] = item;
+    } else {
+        const quint64 key = quint64(kind) << 32 | quint32(value);
+        if (!m_otherIndex.contains(key))
+            m_otherIndex.insert(key, at);
+    }
 }
 
 cDALIStat::~cDALIStat()
@@ -133,26 +152,19 @@ void cDALIStat::ResetTree()
     for (const TopItem &t : kTop)
         m_working.append(MakeStatItem(t.id, t.name, 0, 0, 0));
     forgetIndex();
-    // What was noted before counts into the tree that is gone.
-    m_notes.clear();
 }
 
 void cDALIStat::CountValue(qint32 value, int kind, qint32 row)
 {
     StatLock lock(this);
-    countNotes();
     countValue(value, kind, row);
 }
 
-void cDALIStat::NoteSteps(const Step *steps, int n)
+void cDALIStat::CountSteps(const Step *steps, int n)
 {
     StatLock lock(this);
-    m_notes.add(steps, n, m_treeGeneration, [this](const Step &s) { countValue(s.value, s.kind, s.row); });
-}
-
-void cDALIStat::countNotes()
-{
-    m_notes.countInto(m_treeGeneration, [this](const Step &s) { countValue(s.value, s.kind, s.row); });
+    for (int i = 0; i < n; ++i)
+        countValue(steps[i].value, steps[i].kind, steps[i].row);
 }
 
 void cDALIStat::countValue(qint32 value, int kind, qint32 row)
@@ -167,45 +179,43 @@ void cDALIStat::countValue(qint32 value, int kind, qint32 row)
     }
     if (m_indexGeneration != m_treeGeneration)
         forgetIndex();
-    PTC_STAT &top = m_working[kind];
+    PTC_STAT &top = *m_top[kind];
+    PTC_STAT *child = kind < Error && value >= 0 && value < IndexedValues ? m_item[kind][value] : nullptr;
+    if (!child)
+        child = &itemOf(kind, value);
+    ++top.v2;
+    AddStatRow(top, row);
+    ++child->v2;
+    AddStatRow(*child, row);
+}
+
+PTC_STAT &cDALIStat::itemOf(int kind, qint32 value)
+{
+    PTC_STAT &top = *m_top[kind];
     // A kind's commands are its sub-list (the statistics pane); the six kinds
     // stay side by side in the navigator (no child count).
     if (!top.subList)
         top.subList = new PTC_STAT_LIST;
     PTC_STAT_LIST &children = *top.subList;
-    qint16 *indexed = kind < Error && value >= 0 && value < IndexedValues ? &m_index[kind][value] : nullptr;
-    const quint64 key = quint64(kind) << 32 | quint32(value);
-    int at = indexed ? *indexed - 1 : m_otherIndex.value(key, -1);
-    if (at < 0 || at >= children.size() || children.at(at).v1 != value) {
-        at = -1;
-        for (int i = 0; i < children.size(); ++i) {
-            if (children.at(i).v1 == value) {
-                at = i;
-                break;
-            }
-        }
+    // The index names every item of the tree (forgetIndex finds those the
+    // tree holds): a value it does not name is new.
+    if (!(kind < Error && value >= 0 && value < IndexedValues)) {
+        const int at = m_otherIndex.value(quint64(kind) << 32 | quint32(value), -1);
+        if (at >= 0 && at < children.size())
+            return children[at];
     }
-    const bool found = at >= 0;
-    if (!found) {
-        char name[64];
-        if (kind <= SpecialCommand)
-            std::snprintf(name, sizeof(name), "CMD %d", int(value));
-        else if (kind == Response)
-            std::snprintf(name, sizeof(name), "0x%02Xh", unsigned(value));
-        else
-            std::snprintf(name, sizeof(name), "Error = 0x%04Xh", unsigned(value));
-        children.append(MakeStatItem(qint16(kind + 3), name, value, 0, 0));
-        at = children.size() - 1;
-    }
-    if (indexed && at < 0x7FFF)
-        *indexed = qint16(at + 1);
-    else if (!indexed && !found)
-        m_otherIndex.insert(key, at);
-    ++top.v2;
-    AddStatRow(top, row);
-    PTC_STAT &child = children[at];
-    ++child.v2;
-    AddStatRow(child, row);
+    char name[64];
+    if (kind <= SpecialCommand)
+        std::snprintf(name, sizeof(name), "CMD %d", int(value));
+    else if (kind == Response)
+        std::snprintf(name, sizeof(name), "0x%02Xh", unsigned(value));
+    else
+        std::snprintf(name, sizeof(name), "Error = 0x%04Xh", unsigned(value));
+    children.append(MakeStatItem(qint16(kind + 3), name, value, 0, 0));
+    const int at = children.size() - 1;
+    PTC_STAT &item = children[at];
+    noteItem(kind, value, at, &item);
+    return item;
 }
 
 // ---- filter ---------------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
-#include "pa/modules/common/StatNotes.h"
 
 #include <QHash>
 #include <QString>
@@ -104,34 +103,32 @@ public:
     explicit cDALIStat(PAModuleCtx *ctx);
     ~cDALIStat() override;
     void ResetTree() override;
-    // Counts one occurrence of `value` under the top item of `kind` for `row`
-    // (the notes made before it first).
+    // Counts one occurrence of `value` under the top item of `kind` for `row`.
     void CountValue(qint32 value, int kind, qint32 row);
     // The same steps as a decoder keeps them for a while, then hands them
-    // over as notes (NoteSteps): counted into the working tree, in order,
-    // when the tree is read and when the notes' room is full.
+    // over (CountSteps): counted into the working tree, in order.
     struct Step {
         qint32 row;
         qint32 value;
         qint32 kind;
     };
-    void NoteSteps(const Step *steps, int n);
-
-protected:
-    void Settle() override { countNotes(); }
+    void CountSteps(const Step *steps, int n);
 
 private:
-    // Counts the notes into the working tree (the mutex held).
-    void countNotes();
     void countValue(qint32 value, int kind, qint32 row);
-    common::StatNotes<Step> m_notes;
-    // Where a kind's item of a value lies in the kind's sub-list, for the
-    // tree of generation m_indexGeneration: the place + 1 of each value
-    // below IndexedValues of the kinds but the error kind (0: not there
-    // yet), the places of the others by kind and value.
+    // Where a kind's item of a value is, for the tree of generation
+    // m_indexGeneration: the item of each value below IndexedValues of the
+    // kinds but the error kind (null: not there yet), the places of the
+    // others in their kind's sub-list by kind and value. The working list
+    // is this tree's own (never shared) and its lists hold their items in
+    // nodes of their own: an item stays where it is while its list grows.
     static constexpr int IndexedValues = 512;
     void forgetIndex();
-    qint16 m_index[Error][IndexedValues];
+    void noteItem(int kind, qint32 value, int at, PTC_STAT *item);
+    // The item of `value` under `kind`'s top item, made when new.
+    PTC_STAT &itemOf(int kind, qint32 value);
+    PTC_STAT *m_top[Error + 1] = {};
+    PTC_STAT *m_item[Error][IndexedValues];
     QHash<quint64, int> m_otherIndex;
     quint32 m_indexGeneration = 0;
 };
@@ -204,6 +201,8 @@ private:
     qint64 m_lastRowTime = PANoTime;
     double m_overdue = 0;         // 102 x ten bit periods, ps
     double m_overdueAt = 0;       // the last frame's end plus m_overdue: a frame open after it is overdue
+    qint64 m_overdueFrom = 0;     // the first running time that may be after m_overdueAt
+    void setOverdueAt(double at);
     bool m_started = false;
 
 public:

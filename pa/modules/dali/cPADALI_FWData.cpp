@@ -3,6 +3,7 @@
 #include "pa/modules/common/ProtocolHelpers.h"
 #include "pa/modules/dali/DaliTables.h"
 
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -300,7 +301,7 @@ void cPADALI_FWData::BeginDecode(int bytes, bool trace)
     const quint32 rate = m_ctx && m_ctx->param ? m_ctx->param->GetBitRate() : 0;
     const qint64 tenBits = rate ? (1000000000000ll / qint64(rate)) * 10 : 0;
     m_overdue = 102.0 * double(tenBits);
-    m_overdueAt = m_overdue;
+    setOverdueAt(m_overdue);
 }
 
 bool cPADALI_FWData::OnEvent()
@@ -312,7 +313,8 @@ bool cPADALI_FWData::OnEvent()
 inline void cPADALI_FWData::step(bool hasByte, quint8 byte, int error, bool end)
 {
     const qint64 now = m_runningTime;
-    const bool overdue = m_count > 0 && double(now) > m_overdueAt;
+    // The integer bound first: it passes every time whose double is above the mark.
+    const bool overdue = m_count > 0 && now >= m_overdueFrom && double(now) > m_overdueAt;
     if (hasByte) {
         if (m_count == 0)
             m_firstTime = now;
@@ -324,6 +326,20 @@ inline void cPADALI_FWData::step(bool hasByte, quint8 byte, int error, bool end)
     }
     if (end || overdue)
         frameEnd(now);
+}
+
+void cPADALI_FWData::setOverdueAt(double at)
+{
+    m_overdueAt = at;
+    // A time n up to `at` has double(n) <= at (`at` is a double, and the
+    // rounding of n to the nearest double goes no further than it): no time
+    // below floor(at) is overdue. None at all above the times there are.
+    if (!(at < 9.2e18))
+        m_overdueFrom = std::numeric_limits<qint64>::max();
+    else if (at < -9.2e18)
+        m_overdueFrom = std::numeric_limits<qint64>::min();
+    else
+        m_overdueFrom = qint64(std::floor(at));
 }
 
 void cPADALI_FWData::frameEnd(qint64 now)
@@ -376,7 +392,7 @@ void cPADALI_FWData::frameEnd(qint64 now)
     m_count = 0;
     m_bytes[0] = m_bytes[1] = m_bytes[2] = 0;
     m_errors = 0;
-    m_overdueAt = double(now) + m_overdue;
+    setOverdueAt(double(now) + m_overdue);
 }
 
 void cPADALI_FWData::WalkBlockEvents()
@@ -396,7 +412,7 @@ void cPADALI_FWData::handSteps()
 {
     if (m_stepCount > 0) {
         if (auto *stat = m_ctx ? static_cast<cDALIStat *>(m_ctx->stat) : nullptr)
-            stat->NoteSteps(m_steps, m_stepCount);
+            stat->CountSteps(m_steps, m_stepCount);
     }
     m_stepCount = 0;
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace pa::modules::dali;
@@ -495,6 +496,55 @@ TEST(DALIDemonstration, ATreeReadBetweenBlocksCountsTheBlocksBeforeIt)
         DALIProtocolId, std::vector<quint32>(demo.begin(), demo.end()), rng, 8, 50000000);
     testsupport::ExpectAResetForgetsTheBlocksBeforeIt(DALIProtocolId, std::vector<quint32>(demo.begin(), demo.end()),
                                                       50000000);
+}
+
+// Emptied by the page between blocks (twice, the second time before any
+// frame came after the first): the tree counts the later frames only, each
+// value once under its kind (found again after the emptying, never made
+// twice), every item only the rows of those frames.
+TEST(DALIDemonstration, ATreeEmptiedMidCaptureCountsTheLaterFramesAfresh)
+{
+    const std::vector<uint32_t> demo = demoWords();
+    const std::vector<quint32> w(demo.begin(), demo.end());
+    DaliFixture f;
+    const size_t half = w.size() / 2;
+    PAFeed(&f.ctx, w.data(), qint32(half * 4), 3);
+    f.tree();
+    for (int k = 0; k < 2; ++k) {
+        f.ctx.statResetRequest = 1;
+        f.tree();
+    }
+    const qint64 from = f.store.Count();
+    ASSERT_GT(from, 0);
+    PAFeed(&f.ctx, w.data() + half, qint32((w.size() - half) * 4), 2);
+    PAFeed(&f.ctx, nullptr, 0, 0);
+    int answers = 0, errors = 0;
+    for (qint64 r = from; r < f.store.Count(); ++r) {
+        answers += f.cell(r, DALICell::Data).size() == 2;
+        errors += !f.cell(r, DALICell::Error).isEmpty();
+    }
+    ASSERT_GT(answers, 0);
+    ASSERT_GT(errors, 0);
+    const PTC_STAT_LIST &t = f.tree();
+    ASSERT_EQ(t.size(), 6);
+    EXPECT_EQ(t.at(4).v2, answers);
+    EXPECT_EQ(t.at(5).v2, errors);
+    for (int k = 0; k < 6; ++k) {
+        const PTC_STAT &top = t.at(k);
+        if (!top.rows.isEmpty()) {
+            EXPECT_GE(top.rows.first(), from) << top.name;
+        }
+        int sum = 0;
+        std::set<qint32> values;
+        for (const PTC_STAT &c : top.subList ? *top.subList : PTC_STAT_LIST()) {
+            sum += c.v2;
+            EXPECT_TRUE(values.insert(c.v1).second) << top.name << " " << c.name;
+            if (!c.rows.isEmpty()) {
+                EXPECT_GE(c.rows.first(), from) << c.name;
+            }
+        }
+        EXPECT_EQ(sum, top.v2) << top.name;
+    }
 }
 
 TEST(DALIDemonstration, RowsEqualTheGeneratorsFrames)
