@@ -9,6 +9,7 @@
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/I3CWords.h"
 #include "tests/pa/modules/common/DamagedWords.h"
+#include "tests/pa/modules/i3c/I3cRandomWords.h"
 #include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,26 @@ TEST(I3CWalk, BlockWalkAgreesWithTheWordByWordWalker)
         static_cast<cPAI3C_FWData *>(t.plain.decoder)->SetShortPlainRows(false);
         t.run(words, blocks);
         ASSERT_GT(t.fastRows.Count(), 1000);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+    }
+}
+
+// Random transfers and odd words of every kind, in blocks cut anywhere.
+TEST(I3CWalk, BlockWalkAgreesWithTheWordByWordWalkerOnRandomWords)
+{
+    std::mt19937 rng(31);
+    const std::vector<quint32> words = testsupport::RandomI3cWords(rng, 60000);
+    for (const std::vector<size_t> &blocks : {testsupport::WalkBlocks(words.size(), {}, 0),
+                                              testsupport::WalkBlocks(words.size(), {}, 1),
+                                              testsupport::RandomBlocks(words.size(), rng)}) {
+        testsupport::WalkTwoWays<cPAI3C_FWData> t(I3CProtocolId);
+        for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+            c->param->Blob()[PAParam::TraceFlag] = 1;
+            c->param->SetSampleRate(50000000);
+        }
+        static_cast<cPAI3C_FWData *>(t.plain.decoder)->SetShortPlainRows(false);
+        t.run(words, blocks);
+        ASSERT_GT(t.fastRows.Count(), 3000);
         ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
     }
 }

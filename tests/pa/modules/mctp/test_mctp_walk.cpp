@@ -9,6 +9,7 @@
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/MctpWords.h"
 #include "tests/pa/modules/common/DamagedWords.h"
+#include "tests/pa/modules/i3c/I3cRandomWords.h"
 #include "tests/support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,33 @@ TEST(MctpWalk, BlockWalkAgreesWithTheWordByWordWalker)
             ASSERT_GT(t.fastRows.Count(), 200);
             ASSERT_GT(t.fastRows2.Count(), 50);
             ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+        }
+    }
+}
+
+// Random transfers and odd words of every kind, in blocks cut anywhere, on
+// both buses, with the endpoints of the random addresses set (their
+// transfers decoded as packets and messages) and without.
+TEST(MctpWalk, BlockWalkAgreesWithTheWordByWordWalkerOnRandomWords)
+{
+    std::mt19937 rng(17);
+    const std::vector<quint32> words = testsupport::RandomI3cWords(rng, 60000);
+    for (bool i3c : {false, true}) {
+        for (bool endpoints : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (i3c ? "I3C" : "SMBus") << (endpoints ? " endpoints" : ""));
+            for (const std::vector<size_t> &blocks :
+                 {testsupport::WalkBlocks(words.size(), {}, 1), testsupport::RandomBlocks(words.size(), rng)}) {
+                testsupport::WalkTwoWays<cPAMCTP_FWData> t(i3c ? MctpOverI3cId : MctpOverI2cId, 2);
+                for (PAModuleCtx *c : {&t.fast, &t.plain}) {
+                    c->param->Blob()[PAParam::TraceFlag] = 1;
+                    if (endpoints)
+                        for (int a : {0x10, 0x21, 0x7E})
+                            static_cast<cMCTPParam *>(c->param)->SetEndpointBit(a, true);
+                }
+                t.run(words, blocks);
+                ASSERT_GT(t.fastRows.Count(), 3000);
+                ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
+            }
         }
     }
 }
