@@ -36,16 +36,70 @@ protected:
             taken(w);
             quint32 last = w;
             if (room > 0)
-                i = TakeEventPairs<levelShift, levelMask>(
-                    i, room, trace, last,
-                    [](quint32 e, qint64) { return I3cFrameBuffer::PlainDataByte(e) && (e >> 30) == 2; },
-                    [&](quint32 e) {
-                        f.AddSdrDataByte(e, m_runningTime);
-                        taken(e);
-                        return true;
-                    });
+                i = takeSdrDataPairs<levelShift, levelMask>(f, i, room, trace, last, taken);
             return last;
         });
+    }
+
+private:
+    // TakeEventPairs for the plain data bytes after one the frame took: each
+    // (time word of ticks, plain data byte) pair added as AddSdrDataByte adds
+    // it, with the frame's counts and the running time kept in registers
+    // for the run (a byte store could otherwise be any of them).
+    template <int LevelShift, quint32 LevelMask, class Taken>
+    qint64 takeSdrDataPairs(I3cFrameBuffer &f, qint64 i, int room, bool trace, quint32 &lastTaken, Taken &taken)
+    {
+        const quint64 tick = m_tick;
+        if (tick == 0 || tick >= (quint64(1) << 30))
+            return i;
+        int count = m_traceCount;
+        if (trace)
+            room = qMin(room, kTraceBatch - count);
+        const quint32 *words = m_words;
+        // The pairs end before the last word, and at `room` of them.
+        const qint64 end = qMin(m_wordCount - 1, i + 2 * qint64(room));
+        qint64 now = m_runningTime;
+        qint64 delta = m_lastDelta;
+        int sc = f.symbolCount, vc = f.valueCount, tc = f.tCount;
+        // TE2: write data of a frame addressed for writing whose T bit does
+        // not make the byte's parity odd (past the first value).
+        const bool te2 = f.kind != I3cI2cStatic && vc >= 1 && !(f.values[0] & 1);
+        quint32 lastByte = 0;
+        while (i < end && now < (qint64(1) << 62)) {
+            const quint32 t = words[i], e = words[i + 1];
+            // t: 0xC0000001 .. 0xDFFFFFFF; e: an event word of a plain data byte.
+            if (t - 0xC0000001u > 0x1FFFFFFEu || (e & 0xC001FE00u) != 0x80001000u)
+                break;
+            delta = qint64(quint64(t & 0x1FFFFFFFu) * tick);
+            now += delta;
+            if (trace) {
+                m_traceTimes[count] = now;
+                m_traceLevels[count] = quint16((e >> LevelShift) & LevelMask);
+                ++count;
+            }
+            i += 2;
+            const int data = int((e >> 1) & 0xFF), tbit = int(e & 1);
+            f.times[sc] = now;
+            f.valueSym[vc] = quint16(sc);
+            f.symbols[sc++] = quint8(I3cSymData);
+            f.values[vc++] = quint16(data);
+            f.tbits[tc++] = quint8(tbit);
+            if (te2 && !((I3cOddOnes(quint32(data)) + tbit) & 1))
+                f.AddError(I3cErrTe2);
+            taken(e);
+            lastByte = e;
+        }
+        m_traceCount = count;
+        if (lastByte) {
+            f.symbolCount = sc;
+            f.valueCount = vc;
+            f.tCount = tc;
+            m_runningTime = now;
+            m_lastDelta = delta;
+            m_dataLost = 0;
+            lastTaken = lastByte;
+        }
+        return i;
     }
 };
 
