@@ -413,19 +413,18 @@ void cPAMCTP_FWData::decodeSegment()
     for (int i = 0; i < n; ++i)
         B[i] = quint8(f.values[i]);
 
-    // 2. Symbol walk: the time of the last START or repeated START, then
-    // the address and CCC symbols by their values (every one has its value).
+    // 2. Symbol walk: the time of the START or repeated START, then the
+    // address and CCC symbols by their values (every one has its value).
+    // The event machine ends the segment before it adds a START or repeated
+    // START, so one is only ever the first symbol; the address is the first
+    // value after it, and a CCC the second.
     m_row.time = 0;
-    for (int s = f.symbolCount - 1; s >= 0; --s) {
-        if (f.symbols[s] == I3cSymStart || f.symbols[s] == I3cSymRestart) {
-            m_row.time = f.times[s];
-            break;
-        }
-    }
+    if (f.symbolCount > 0 && (f.symbols[0] == I3cSymStart || f.symbols[0] == I3cSymRestart))
+        m_row.time = f.times[0];
     bool marked = false;
     int Z = 0, header = 0;
     int addressValue = -1;
-    for (int vi = 0; vi < n; ++vi) {
+    for (int vi = 0; vi < n && vi < 2; ++vi) {
         const int value = f.values[vi];
         switch (f.symbols[f.valueSym[vi]]) {
         case I3cSymAddress: {
@@ -521,13 +520,21 @@ void cPAMCTP_FWData::decodeSegment()
             MctpMessageEntry *entry = nullptr;
             if (som) {
                 const int typeByte = B[o + 5];
-                MctpMessageEntry &e = m_messages[key];
+                // A message of one packet takes the place of the one in
+                // progress under its key (dropped) and is completed at once.
+                if (eom && !m_messages.isEmpty())
+                    m_messages.remove(key);
+                MctpMessageEntry &e = eom ? m_single : m_messages[key];
+                QByteArray room;
+                room.swap(e.bytes);
+                room.resize(0);
                 e = MctpMessageEntry();
+                e.bytes.swap(room);
                 e.type = typeByte & 0x7F;
                 append(e.bytes, o + 6);
                 e.startTime = m_row.time;
                 if (!e.bytes.isEmpty()) {
-                    const MctpCommand c = MctpCommandSummary(
+                    const MctpCommand &c = commandSummary(
                         e.type, reinterpret_cast<const quint8 *>(e.bytes.constData()), e.bytes.size());
                     e.commandKey = c.key;
                     e.summary = c.name;
@@ -563,7 +570,8 @@ void cPAMCTP_FWData::decodeSegment()
             }
             if (eom && entry) {
                 completeMessage(*entry, n >= 1 ? B[n - 1] : 0, computed, m_row.time);
-                m_messages.remove(key);
+                if (entry != &m_single)
+                    m_messages.remove(key);
             }
             bodySet = true;
             word |= HeaderPath;
@@ -641,6 +649,32 @@ const QString &cPAMCTP_FWData::statTypeText(int kind, bool marked, bool cccData,
         at = m_statTypeTexts.insert(key, MctpTypeBaseText(packetTypeText(kind, marked, cccData, segType, hasCcc, ccc)));
     }
     return *at;
+}
+
+const MctpCommand &cPAMCTP_FWData::commandSummary(int type, const quint8 *body, int length)
+{
+    // The summary follows from the type, whether the body reaches 1 .. 5
+    // bytes and the bytes of body[0 .. 4] the type reads.
+    quint32 reads;
+    switch (type) {
+    case 0x00: case 0x05: reads = 1u << 1; break;
+    case 0x01: reads = 1u << 1 | 1u << 2; break;
+    case 0x02: reads = 1u << 4; break;
+    case 0x04: case 0x09: reads = 1u << 0 | 1u << 3; break;
+    case 0x07: case 0x08: reads = 1u << 3 | 1u << 4; break;
+    default: reads = 0; break;
+    }
+    const int known = qBound(0, length, 5);
+    quint64 key = quint64(type & 0xFF) | quint64(known) << 8;
+    for (int i = 0; i < known; ++i)
+        if (reads >> i & 1)
+            key |= quint64(body[i]) << (16 + 8 * i);
+    CommandMemo &m = m_commandMemo[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    if (m.key != key) {
+        m.key = key;
+        m.command = MctpCommandSummary(type, body, length);
+    }
+    return m.command;
 }
 
 void cPAMCTP_FWData::completeMessage(MctpMessageEntry &e, int pecReceived, int pecComputed, qint64 time)

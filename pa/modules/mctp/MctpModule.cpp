@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -387,6 +388,7 @@ PTC_STAT_LIST cMCTPStat::Tree()
 
 void cMCTPStat::forgetPlaces()
 {
+    ++m_pathEpoch;
     m_places.clear();
     for (PlaceMemo &m : m_placeMemo)
         m = PlaceMemo();
@@ -471,6 +473,22 @@ void cMCTPStat::AddPacket(int state, int address, bool read, int bytes, qint32 r
                           const QString &typeText)
 {
     StatLock lock(this);
+    if (m_placesGeneration != m_treeGeneration)
+        forgetPlaces();
+    // Most packets count into a path counted before: its items again.
+    PacketPath &memo = m_pathMemo[pathSlot(state, address, read, mctp, messageType)];
+    if (memo.epoch == m_pathEpoch && !m_working.isEmpty() && memo.state == state && memo.address == address &&
+        memo.read == read && memo.mctp == mctp && memo.messageType == messageType && memo.typeText == typeText) {
+        for (int k = 0; k < memo.count; ++k)
+            count(memo.items[k], bytes, row);
+        return;
+    }
+    int items[4];
+    int n = 0;
+    auto counted = [&](int item) {
+        count(item, bytes, row);
+        items[n++] = item;
+    };
     qint32 key;
     if (mctp && state == 2)
         key = 0x20001;
@@ -481,24 +499,34 @@ void cMCTPStat::AddPacket(int state, int address, bool read, int bytes, qint32 r
     const int kind = top(key, [key] {
         return key == 0x20001 ? QStringLiteral("MCTP (I2C)") : key == 0x20002 ? QStringLiteral("MCTP (I3C)") : kindName(key);
     });
-    count(kind, bytes, row);
-    if (state == 15)
-        return;
+    counted(kind);
     const bool hasAddress = address >= 0 && address <= 127;
     if (state == 18) {
         if (hasAddress)
-            count(child(kind, 0x10000 + address, [address] { return hexName("Source 0x", address); }), bytes, row);
-        return;
+            counted(child(kind, 0x10000 + address, [address] { return hexName("Source 0x", address); }));
+    } else if (state != 15) {
+        int parent = kind;
+        if (mctp && messageType >= 0 && !typeText.isEmpty() && typeText != QLatin1String(m_working.at(kind).name)) {
+            parent = child(kind, 0x30000 + messageType, [&typeText] { return typeText; });
+            counted(parent);
+        }
+        const int dir =
+            child(parent, read ? 1 : 0, [read] { return read ? QStringLiteral("Read") : QStringLiteral("Write"); });
+        counted(dir);
+        if (hasAddress)
+            counted(child(dir, 0x10000 + address, [address] { return hexName("Address 0x", address); }));
     }
-    int parent = kind;
-    if (mctp && messageType >= 0 && !typeText.isEmpty() && typeText != QLatin1String(m_working.at(kind).name)) {
-        parent = child(kind, 0x30000 + messageType, [&typeText] { return typeText; });
-        count(parent, bytes, row);
-    }
-    const int dir = child(parent, read ? 1 : 0, [read] { return read ? QStringLiteral("Read") : QStringLiteral("Write"); });
-    count(dir, bytes, row);
-    if (hasAddress)
-        count(child(dir, 0x10000 + address, [address] { return hexName("Address 0x", address); }), bytes, row);
+    // The items found stay where they are until an item is inserted before
+    // one of them (the places forgotten: a new epoch).
+    memo.epoch = m_pathEpoch;
+    memo.state = state;
+    memo.address = address;
+    memo.read = read;
+    memo.mctp = mctp;
+    memo.messageType = messageType;
+    memo.typeText = typeText;
+    memo.count = n;
+    std::copy(items, items + n, memo.items);
 }
 
 void cMCTPStat::AddMessage(int type, int length, qint32 commandKey, const QString &commandName, qint32 row)

@@ -12,6 +12,7 @@
 #include "pa/modules/common/RowBytePool.h"
 #include "pa/modules/mctp/MctpCore.h"
 #include "pa/modules/mctp/MctpFieldGrid.h"
+#include "pa/modules/mctp/MctpNames.h"
 
 #include <QHash>
 #include <QMutex>
@@ -151,6 +152,25 @@ private:
     static constexpr int kPlaceMemo = 64;
     PlaceMemo m_placeMemo[kPlaceMemo];
     static int memoSlot(quint64 key) { return int((key * 0x9E3779B97F4A7C15ull) >> 58); }
+    // The items a packet counted into (AddPacket), by what they follow from;
+    // good while the places are (the same epoch).
+    struct PacketPath {
+        quint32 epoch = 0;
+        int state = 0, address = 0, messageType = 0;
+        bool read = false, mctp = false;
+        QString typeText;
+        int items[4] = {0, 0, 0, 0};
+        int count = 0;
+    };
+    static constexpr int kPathMemo = 32;
+    PacketPath m_pathMemo[kPathMemo];
+    quint32 m_pathEpoch = 1;
+    static int pathSlot(int state, int address, bool read, bool mctp, int messageType)
+    {
+        const quint64 k = quint64(quint32(state) & 0xFF) | quint64(quint32(address) & 0xFFF) << 8 | quint64(read) << 20 |
+                          quint64(mctp) << 21 | quint64(quint32(messageType) & 0x3FF) << 22;
+        return int((k * 0x9E3779B97F4A7C15ull) >> 59);
+    }
 };
 
 // ---- filter --------------------------------------------------------------------------------------
@@ -264,6 +284,9 @@ private:
     // (MctpTypeBaseText of the row's type text), made once for each set of
     // the fields it follows from.
     const QString &statTypeText(int kind, bool marked, bool cccData, int segType, bool hasCcc, int ccc);
+    // MctpCommandSummary of a message's body, remembered for the bytes it
+    // follows from (the type, the first five body bytes and how many there are).
+    const MctpCommand &commandSummary(int type, const quint8 *body, int length);
 
     int m_mode = 1;
     quint8 m_configured[128];
@@ -275,6 +298,15 @@ private:
     // Each state the sizes took in this capture and the time from which it holds.
     std::vector<std::pair<qint64, SpdmSizeState>> m_spdmHistory;
     QHash<quint32, MctpMessageEntry> m_messages;
+    // The message of one packet (SOM and EOM) being completed: it never
+    // waits in m_messages, and its bytes keep their room for the next one.
+    MctpMessageEntry m_single;
+    struct CommandMemo {
+        quint64 key = ~0ull;
+        MctpCommand command;
+    };
+    static constexpr int kCommandMemo = 64;
+    CommandMemo m_commandMemo[kCommandMemo];
     QSet<qint64> m_expanded;
     qint64 m_messageNumber = 0;
     PAReportRecord m_row;
