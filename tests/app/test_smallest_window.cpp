@@ -6,6 +6,7 @@
 // buttons the window has no room for.
 
 #include "app/WYNMainWindow.h"
+#include "la/report/ui/LaReportPane.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "pa/window/ui/PASubWindow.h"
 #include "page/VirtualSubWindow.h"
@@ -18,7 +19,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QHeaderView>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -155,6 +158,35 @@ TEST_F(SmallestWindow, FitsASmallScreenWithEveryPageAndTheRibbonWhole)
     EXPECT_FALSE(right->isVisible());
     EXPECT_FALSE(left->isVisible());
     EXPECT_EQ(pageFaults(pa), "");
+}
+
+// At the smallest window the logic-analyzer page's report pane still shows
+// its table with its header and several rows, whichever report is on (the
+// table had a few pixels under the zoom window and the report buttons).
+TEST_F(SmallestWindow, TheLaReportTableKeepsSeveralRows)
+{
+    LaSubWindow *la = openLaPageFromTheStrip(0);
+    ASSERT_TRUE(la);
+    shrink();
+    ASSERT_LE(win->height(), 570);
+    const auto rowsShown = [](QTableView *v) {
+        const int row = v->verticalHeader()->defaultSectionSize();
+        return row > 0 ? v->viewport()->height() / row : 0;
+    };
+    for (const char *button : {"tbTransReport", "tbMeasRpt"}) {
+        auto *b = la->findChild<QToolButton *>(QLatin1String(button));
+        ASSERT_TRUE(b) << button;
+        b->click();
+        settle();
+        QTableView *shown = nullptr;
+        for (QTableView *v : la->findChildren<QTableView *>())
+            if (v->isVisible() && la->reports() && v->parentWidget() == la->findChild<QWidget *>(QStringLiteral("verticalLayoutWidget")))
+                shown = v;
+        ASSERT_TRUE(shown) << button;
+        EXPECT_GE(rowsShown(shown), 3) << button << ": " << shown->objectName().toStdString() << " "
+                                       << shown->height() << " pixels high in a window of " << win->height();
+        EXPECT_TRUE(shown->horizontalHeader()->isVisible());
+    }
 }
 
 } // namespace

@@ -22,8 +22,18 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+
+int LaReportPane::usableTableHeight(const QTableView *view)
+{
+    const QFontMetrics fm(view->font());
+    const int row = qMax(view->verticalHeader()->defaultSectionSize(), fm.height() + 4);
+    const int header = fm.height() + 8;
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    return header + kUsableRows * row + scrollBar + 2 * view->frameWidth();
+}
 
 LaReportPane::LaReportPane(QWidget *page, WaveformArea *area, const LaReportPaneWidgets &w, LaMeasReport *meas)
     : QObject(page), m_page(page), m_area(area), m_w(w)
@@ -35,7 +45,13 @@ LaReportPane::LaReportPane(QWidget *page, WaveformArea *area, const LaReportPane
     // Like the form's report tables: the view never claims room from the
     // waveform above it.
     m_decodeView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
-    m_decodeView->setMinimumHeight(1);
+    // Every report table keeps its header and a few rows however small the
+    // window gets (the pane gave it a few pixels under the report buttons;
+    // the form's tables give a minimum of their own, so the theme's 20
+    // pixels never replace this one).
+    for (QTableView *v : {m_decodeView, m_w.timingView, m_w.measView})
+        if (v)
+            v->setMinimumHeight(usableTableHeight(v));
     if (m_w.reportLayout)
         m_w.reportLayout->addWidget(m_decodeView);
     m_decodeView->hide();

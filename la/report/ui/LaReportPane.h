@@ -51,6 +51,10 @@ class LaReportPane : public QObject
 {
     Q_OBJECT
 public:
+    // The height a report table keeps at least: its header, kUsableRows rows
+    // and a sideways scroll bar.
+    static constexpr int kUsableRows = 3;
+    static int usableTableHeight(const QTableView *view);
     enum Kind { KindNone = 0, KindTransition = 1, KindDecode = 2, KindMeasurement = 3, KindTiming = 4 };
 
     // `meas`: the page's measurement report (its settings travel with the page's

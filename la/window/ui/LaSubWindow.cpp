@@ -128,7 +128,10 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live)
         l->addWidget(waveform);
     }
     waveform->setPageCapturingQuery([this] { return capturing; });
-    waveform->setMinimumHeight(200);
+    // At the smallest window the waveform keeps its ruler and a few rows and
+    // leaves the report pane room for its table (with 200 pixels here the
+    // table had a few pixels on a 600-pixel screen).
+    waveform->setMinimumHeight(120);
     // The waveform takes what the report pane leaves (see resizeEvent for the
     // pane's first share on a page of real size).
     ui->splitter->setStretchFactor(0, 4);
@@ -741,7 +744,10 @@ void LaSubWindow::applyDefaultSplit()
     const int total = sizes.value(0) + sizes.value(1);
     if (total <= 0)
         return;
-    const int lower = total >= 500 ? total * 2 / 5 : total / 5;
+    int lower = total >= 500 ? total * 2 / 5 : total / 5;
+    // Never less than the pane needs for its buttons and a usable table.
+    if (QWidget *pane = ui->splitter->widget(1))
+        lower = qMin(total, qMax(lower, pane->minimumSizeHint().height()));
     const QSignalBlocker quiet(ui->splitter);
     ui->splitter->setSizes({total - lower, lower});
 }

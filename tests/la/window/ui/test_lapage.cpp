@@ -112,6 +112,19 @@ std::string uartText(const WFM_LIST &w, quint64 *endOut)
 }
 
 // Rows of the area whose waveform part shows more than the background.
+// The rows the waveform's height shows whole (at most `most`, at least one): on
+// a screen of 600 pixels the page at its smallest gives the report pane its
+// table and the waveform room for a few rows.
+int shownRows(WaveformArea *area, int most)
+{
+    int rows = 0;
+    for (int i = 0; i < area->labelCount(); ++i) {
+        const int y0 = area->rowTop(i), h = area->label(i).iHeight;
+        rows += y0 >= area->waveRect().top() && y0 + h <= area->waveRect().bottom();
+    }
+    return qBound(1, rows, most);
+}
+
 int paintedRows(WaveformArea *area)
 {
     const QImage img = area->renderToImage();
@@ -196,8 +209,8 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
     EXPECT_EQ(text, want);
 
     // The rows show the capture (once painted).
-    waitUntil([&] { return paintedRows(page->waveformArea()) >= 4; }, 10000);
-    EXPECT_GE(paintedRows(page->waveformArea()), 4);
+    waitUntil([&] { return paintedRows(page->waveformArea()) >= shownRows(page->waveformArea(), 4); }, 10000);
+    EXPECT_GE(paintedRows(page->waveformArea()), shownRows(page->waveformArea(), 4));
     const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         win->grab().save(dir + QStringLiteral("/la_page.png"));
@@ -275,7 +288,7 @@ TEST_F(LaPageTest, ALivePageRunsForSecondsAndStops)
             filled = store->count() > 0;
         }
         return filled && page->statusHistory().join('|').contains(QStringLiteral("Live Recording"))
-               && paintedRows(page->waveformArea()) >= 4;
+               && paintedRows(page->waveformArea()) >= shownRows(page->waveformArea(), 4);
     }, 20000);
     {
         WFM_LIST *store = page->waveformArea()->store();
@@ -291,7 +304,7 @@ TEST_F(LaPageTest, ALivePageRunsForSecondsAndStops)
         if (m.hasMatch())
             EXPECT_LE(m.captured(1).toDouble(), 100.0) << text.toStdString();
     }
-    EXPECT_GE(paintedRows(page->waveformArea()), 4);
+    EXPECT_GE(paintedRows(page->waveformArea()), shownRows(page->waveformArea(), 4));
     page->ribbon()->button("bnLaStop")->click();
     ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
     EXPECT_FALSE(page->ribbon()->isRunning());
