@@ -6,14 +6,40 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
+
+namespace {
+
+// A row is one line high: a cell text of several lines (a DALI answer's
+// "level = 118" and "(0x76h)", a long byte run) shows its lines side by
+// side, where the view showed the first line cut ("level = 118...") and
+// hid the rest. The model's text (exports, details) keeps its lines.
+class OneLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.contains(QLatin1Char('\n')) || option->text.contains(QChar::LineSeparator)) {
+            QString &t = option->text;
+            t.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            t = t.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QStringLiteral("  "));
+        }
+    }
+};
+
+} // namespace
 
 PARecordTableView::PARecordTableView(QWidget *parent) : QTableView(parent)
 {
     // The view scrolls inside the window only; the row bar spans every row.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setItemDelegate(new OneLineDelegate(this));
     m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->setObjectName(QStringLiteral("recordScrollBar"));
     m_bar->setRange(0, 0);

@@ -77,6 +77,14 @@ struct DaliRowFields {
     int command = -1;           // the number before "_" of the description, -1 without one
 };
 bool DaliReadRow(const PAReportRecord &row, DaliRowFields &out);
+// The command a backward frame's row answers (the last forward frame's, as
+// its description was made); -1 for any other row and for a row read from a
+// file (which keeps the description only).
+int DaliAnsweredCommand(const PAReportRecord &row);
+// The detail of a row: a forward frame's address byte, class and command;
+// a backward frame's answer, the query it answers and the decoded value; the
+// frame errors. False for a row of the framework's own.
+bool DaliRowDetail(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out);
 
 // ---- settings -----------------------------------------------------------------------------
 
@@ -227,6 +235,10 @@ struct DALITraits {
     // A frame with a byte in error: its colour is the one broadcast and
     // unknown frames have too, so the error bits tell it.
     static bool ErrorRow(const PAReportRecord &row, int table);
+    static bool RowDetail(PAModuleCtx *ctx, const PAReportRecord &row, int table, QString &out)
+    {
+        return DaliRowDetail(ctx, row, table, out);
+    }
 };
 
 } // namespace pa::modules::dali

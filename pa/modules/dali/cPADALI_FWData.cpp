@@ -228,6 +228,14 @@ QString DaliAnswerText(int command, int a)
     return lines + QStringLiteral("(0x%1h)").arg(hex2(a));
 }
 
+int DaliAnsweredCommand(const PAReportRecord &row)
+{
+    if (row.cells.Layout() != &kCompactRow)
+        return -1;
+    const Unpacked u = unpack(row.cells.Fields());
+    return u.n == 1 ? u.command : -1;
+}
+
 bool DALITraits::ErrorRow(const PAReportRecord &row, int)
 {
     if (row.cells.Layout() == &kCompactRow)

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QAbstractItemDelegate>
 #include <QStringListModel>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -229,4 +231,29 @@ TEST(RecordTableView, AViewMadeSmallerKeepsTheCurrentRowInSightOnlyWhenItWasInSi
             EXPECT_EQ(t.view.topRow(), top);
         }
     }
+}
+
+TEST(RecordTableView, ACellOfSeveralLinesShowsThemAllOnItsOneLine)
+{
+    // A DALI answer's description is "level = 118", a line feed and
+    // "(0x76h)": on a row one line high the view showed "level = 118..."
+    // and hid the rest. Its lines now stand side by side; the model's text
+    // (exports, details) keeps them as they are.
+    Table t(4);
+    const QString answer = QStringLiteral("level = 118\n(0x76h)");
+    t.source.setData(t.source.index(1), answer);
+    QApplication::processEvents();
+    const QModelIndex cell = t.view.model()->index(1, 0);
+    ASSERT_EQ(cell.data().toString(), answer);
+    QStyleOptionViewItem option;
+    option.initFrom(&t.view);
+    option.font = t.view.font();
+    option.fontMetrics = QFontMetrics(t.view.font());
+    const QSize hint = t.view.itemDelegate()->sizeHint(option, cell);
+    const QFontMetrics fm(t.view.font());
+    EXPECT_LT(hint.height(), 2 * fm.height()) << "the cell still asks for two lines";
+    EXPECT_GE(hint.width(), fm.horizontalAdvance(QStringLiteral("level = 118  (0x76h)")));
+    // The column fitted to its cells shows the whole text.
+    t.view.resizeColumnToContents(0);
+    EXPECT_GE(t.view.columnWidth(0), fm.horizontalAdvance(QStringLiteral("level = 118  (0x76h)")));
 }

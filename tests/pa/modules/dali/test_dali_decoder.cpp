@@ -627,3 +627,36 @@ TEST(DALIDemonstration, TheBoardFollowsARateOutsideTheDaliWindow)
         }
     }
 }
+
+TEST(DALIDecoder, TheDetailOfAnAnswerNamesTheQueryAndItsValue)
+{
+    // The detail view showed an answer's data byte alone ("76"); it names
+    // the query the answer follows and the decoded value, and a forward
+    // frame's detail its address byte and command.
+    DaliFixture f;
+    std::vector<quint32> w;
+    frame(w, {0x03, 0xA0});   // short address 1, QUERY ACTUAL LEVEL
+    frame(w, {0x76});
+    frame(w, {0xFF, 0x05});   // broadcast RECALL MAX LEVEL, no answer decoding
+    frame(w, {0xFF});
+    f.capture(w);
+    ASSERT_EQ(f.store.Count(), 4);
+    ASSERT_TRUE(f.ctx.rowDetail) << "DALI has no row detail";
+    const auto detail = [&](qint64 row) {
+        QString out;
+        EXPECT_TRUE(f.ctx.rowDetail(&f.ctx, *f.store.At(quint64(row)), 0, out)) << row;
+        return out;
+    };
+    const QString answer = detail(1);
+    for (const char *part : {"backward frame", "Answer = 76h (118)", "Answers = 160_QUERY ACTUAL LEVEL",
+                             "Value = level = 118"})
+        EXPECT_TRUE(answer.contains(QLatin1String(part))) << part << " not in " << answer.toStdString();
+    const QString query = detail(0);
+    for (const char *part : {"forward frame, 16 bits", "Data = 03A0h", "Address byte = 03h: short address 1",
+                             "Command = 160_QUERY ACTUAL LEVEL"})
+        EXPECT_TRUE(query.contains(QLatin1String(part))) << part << " not in " << query.toStdString();
+    const QString plain = detail(3);
+    EXPECT_TRUE(plain.contains(QLatin1String("Answers = 5_RECALL MAX LEVEL"))) << plain.toStdString();
+    EXPECT_TRUE(plain.contains(QLatin1String("Value = 255: the command's answer has no decoding of its own")))
+        << plain.toStdString();
+}
