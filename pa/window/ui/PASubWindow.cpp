@@ -601,8 +601,11 @@ bool PASubWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->recordToolBar && event->type() == QEvent::Resize)
         placeRecordToolBar();
     if ((watched == ui->navigatorWidget || watched == ui->navTreeWidget || watched == ui->statTreeWidget) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         placeNavigatorSaveButton();
+        if (watched == ui->navTreeWidget)
+            fitNavigatorTitles(ui->navTreeWidget);
+    }
     const bool table = watched == ui->tableView || watched == ui->tableView_2;
     if (table && event->type() == QEvent::Resize) {
         // The view keeps its top row inside its rows as it is resized: that

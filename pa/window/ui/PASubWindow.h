@@ -558,6 +558,8 @@ private:
     void RebuildFilteredBookmarks(int table);
     // The navigator's save button kept over the tree's lower right corner.
     void placeNavigatorSaveButton();
+    // Widens the navigator's columns to their titles (the last one stretches while it can).
+    static void fitNavigatorTitles(QTreeWidget *tree);
     void placeRecordToolBar();
 
     Ui::PASubWindow *ui;

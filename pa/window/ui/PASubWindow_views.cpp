@@ -84,6 +84,39 @@ void PASubWindow::fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int par
     }
 }
 
+void PASubWindow::fitNavigatorTitles(QTreeWidget *tree)
+{
+    // Every column title shows whole ("Descriptio" was cut): the columns
+    // before the last are at least as wide as their titles; when the last
+    // title does not fit, the number columns between give up what their
+    // titles and values do not need; the last one stretches over the rest
+    // while that holds its title, else it keeps its title's width and the
+    // tree scrolls sideways.
+    QHeaderView *header = tree->header();
+    const int last = tree->columnCount() - 1;
+    if (last < 0)
+        return;
+    const int need = header->sectionSizeHint(last);
+    int others = 0;
+    for (int c = 0; c < last; ++c) {
+        if (tree->columnWidth(c) < header->sectionSizeHint(c))
+            tree->setColumnWidth(c, header->sectionSizeHint(c));
+        others += tree->columnWidth(c);
+    }
+    for (int c = 1; c < last && tree->viewport()->width() - others < need; ++c) {
+        const int fits = qMax(header->sectionSizeHint(c), static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(c));
+        if (tree->columnWidth(c) > fits) {
+            others -= tree->columnWidth(c) - fits;
+            tree->setColumnWidth(c, fits);
+        }
+    }
+    const bool room = tree->viewport()->width() - others >= need;
+    if (header->stretchLastSection() != room)
+        header->setStretchLastSection(room);
+    if (!room && tree->columnWidth(last) < need)
+        tree->setColumnWidth(last, need);
+}
+
 PTC_STAT_LIST PASubWindow::rangeStatistics(const PTC_STAT_LIST &list) const
 {
     PTC_STAT_LIST out;
@@ -110,6 +143,7 @@ PTC_STAT_LIST *PASubWindow::UpdateStatistics()
     const QStringList headers = {QStringLiteral("Start"), tr(qPrintable(titles[0])), tr(qPrintable(titles[1])),
                                  QStringLiteral("Description")};
     ui->navTreeWidget->setHeaderLabels(headers);
+    fitNavigatorTitles(ui->navTreeWidget);
     if (statisticsWindowFollows(currentTable()))
         ui->navTreeWidget->clear();
     PTC_STAT_LIST *list = m_session->statistics(moduleTable());

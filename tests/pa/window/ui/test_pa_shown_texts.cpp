@@ -1,8 +1,8 @@
 // What a protocol-analyzer page shows, read as a user reads it: the
-// navigator's item names, the tables' column titles and the time column's
-// texts whole (not cut to "Addres..." or "Address(7b/1"), the clock line of
-// the I2C bus named SCL, and a table that starts at its left edge when the
-// page switches to another protocol.
+// navigator's item names and column titles, the tables' column titles and the
+// time column's texts whole (not cut to "Addres...", "Descriptio" or
+// "Address(7b/1"), the clock line of the I2C bus named SCL, and a table that
+// starts at its left edge when the page switches to another protocol.
 
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
@@ -56,6 +56,13 @@ QStringList cutTexts(PASubWindow *page)
                            navFont.horizontalAdvance(text);
         if (nav->columnWidth(0) < needed)
             cut << QStringLiteral("navigator \"%1\": %2 of %3").arg(text).arg(nav->columnWidth(0)).arg(needed);
+    }
+    // The navigator's column titles ("Descriptio" was cut).
+    for (int c = 0; c < nav->columnCount(); ++c) {
+        const QString title = nav->headerItem()->text(c);
+        const int needed = nav->header()->fontMetrics().horizontalAdvance(title) + 8;
+        if (nav->header()->sectionSize(c) < needed)
+            cut << QStringLiteral("navigator title \"%1\": %2 of %3").arg(title).arg(nav->header()->sectionSize(c)).arg(needed);
     }
     QTableView *view = page->tableView();
     QHeaderView *header = view->horizontalHeader();
