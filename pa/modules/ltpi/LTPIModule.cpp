@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -522,10 +523,18 @@ int cLTPIStat::frameItems(quint32 step, int *items)
     return n;
 }
 
-void cLTPIStat::countFrame(quint32 step, qint32 row)
+cLTPIStat::FrameItems &cLTPIStat::frameSlot(quint32 step, bool &found)
 {
     FrameItems &slot = m_frameItems[(step ^ (step >> 8) ^ (step >> 19)) % kFrameItemSlots];
-    if (slot.stamp != m_itemStamp || slot.step != step) {
+    found = slot.stamp == m_itemStamp && slot.step == step;
+    return slot;
+}
+
+void cLTPIStat::countFrame(quint32 step, qint32 row)
+{
+    bool found = false;
+    FrameItems &slot = frameSlot(step, found);
+    if (!found) {
         slot.count = frameItems(step, slot.items);
         if (m_working.size() != m_itemTreeSize) {
             // An item went in: the indices kept for other steps may have moved.
@@ -540,7 +549,37 @@ void cLTPIStat::countFrame(quint32 step, qint32 row)
         hit(m_working[slot.items[k]], row, error);
 }
 
-void cLTPIStat::countFrames(const FrameNote *notes, size_t n)
+void cLTPIStat::putRunRows(ItemRun &r)
+{
+    // As hit() puts them one by one: a row once unless it is the list's
+    // last, none past the limit (the rows of a run climb).
+    PTC_STAT &item = m_working[r.item];
+    const qint32 *rows = r.rows;
+    int n = r.n;
+    r.n = 0;
+    if (n > 0 && !item.rows.isEmpty() && item.rows.last() == rows[0]) {
+        ++rows;
+        --n;
+    }
+    const int room = kStatRowLimit - item.rows.size();
+    if (room > 0 && n > 0)
+        item.rows.append(rows, std::min(n, room));
+}
+
+void cLTPIStat::putRuns()
+{
+    for (int k = 0; k < m_runCount; ++k) {
+        ItemRun &r = *m_runs[size_t(k)];
+        PTC_STAT &item = m_working[r.item];
+        item.v2 = qint32(std::min<qint64>(kStatCountLimit, qint64(item.v2) + r.hits));
+        item.v3 = qint32(std::min<qint64>(kStatCountLimit, qint64(item.v3) + r.errors));
+        putRunRows(r);
+        m_runOf[size_t(r.item)] = 0;
+    }
+    m_runCount = 0;
+}
+
+void cLTPIStat::countFrames(const FrameNote *notes, size_t n, bool inRuns)
 {
     if (n == 0)
         return;
@@ -551,8 +590,48 @@ void cLTPIStat::countFrames(const FrameNote *notes, size_t n)
         m_itemTreeSize = m_working.size();
         ++m_itemStamp;
     }
-    for (size_t i = 0; i < n; ++i)
-        countFrame(notes[i].step, notes[i].row);
+    if (!inRuns) {
+        for (size_t i = 0; i < n; ++i)
+            countFrame(notes[i].step, notes[i].row);
+        return;
+    }
+    // Each item's hits and rows gathered in its run; the runs go into the
+    // tree before an item is looked up (it may be made, moving others) and
+    // at the end.
+    m_runOf.assign(size_t(m_working.size()), 0);
+    for (size_t i = 0; i < n; ++i) {
+        const quint32 step = notes[i].step;
+        const qint32 row = notes[i].row;
+        bool found = false;
+        FrameItems &slot = frameSlot(step, found);
+        if (!found) {
+            putRuns();
+            countFrame(step, row);
+            m_runOf.assign(size_t(m_working.size()), 0);
+            continue;
+        }
+        const qint64 error = (step >> 28) != 0 ? 1 : 0;
+        for (int k = 0; k < slot.count; ++k) {
+            const int item = slot.items[k];
+            int &run = m_runOf[size_t(item)];
+            if (run == 0) {
+                if (size_t(m_runCount) == m_runs.size())
+                    m_runs.push_back(std::make_unique<ItemRun>());
+                ItemRun &r = *m_runs[size_t(m_runCount)];
+                r.item = item;
+                r.n = 0;
+                r.hits = r.errors = 0;
+                run = ++m_runCount;
+            }
+            ItemRun &r = *m_runs[size_t(run - 1)];
+            ++r.hits;
+            r.errors += error;
+            r.rows[r.n++] = row;
+            if (r.n == ItemRun::Rows)
+                putRunRows(r);
+        }
+    }
+    putRuns();
 }
 
 void cLTPIStat::addTunnelEvent(int channel, qint64 event, qint32 row, bool isError)

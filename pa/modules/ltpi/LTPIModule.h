@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace pa::modules::ltpi {
@@ -161,8 +162,9 @@ public:
                                   quint32(errorBits & 15) << 28};
     }
     // The notes counted in order, as addFrame counts them one by one, under
-    // one hold of the mutex.
-    void countFrames(const FrameNote *notes, size_t n);
+    // one hold of the mutex; `inRuns`: each item's rows gathered and put in
+    // its list in runs (the same lists and counts).
+    void countFrames(const FrameNote *notes, size_t n, bool inRuns = true);
     void addTunnelEvent(int channel, qint64 event, qint32 row, bool isError);
     void fillLinkHealth(const std::vector<LtpiLinkStatRow> &rows, int table);
     void SetRowCount(qint64 n) { m_value = qint32(qMin<qint64>(n, 0x7FFFFFFF)); }
@@ -184,6 +186,22 @@ private:
         int items[9];
     };
     static constexpr int kFrameItemSlots = 64;
+    // The slot of a step, its items found (made where missing) when they
+    // are not the slot's.
+    FrameItems &frameSlot(quint32 step, bool &found);
+    // An item's hits and rows since the runs were last put in the tree.
+    struct ItemRun {
+        static constexpr int Rows = 256;
+        int item = 0, n = 0;
+        qint64 hits = 0, errors = 0;
+        qint32 rows[Rows];
+    };
+    void putRunRows(ItemRun &r);
+    // Every run into its item (no item made or moved since the runs began).
+    void putRuns();
+    std::vector<std::unique_ptr<ItemRun>> m_runs;
+    int m_runCount = 0;
+    std::vector<int> m_runOf;   // per item of the tree: its run + 1 (0: none)
     FrameItems m_frameItems[kFrameItemSlots];
     quint32 m_itemStamp = 1;
     quint32 m_itemGeneration = 0;
@@ -384,8 +402,16 @@ private:
     void emitI2cAckRow(int k, int position, int ack);
     QString i2cAddressText(const I2cChannel &c) const;
     QByteArray i2cPayload(const I2cChannel &c, int termination) const;
-    void gpioStep(int lane, const quint8 *f, quint64 t);
-    const LtpiUartConfig &uartConfig();
+    void gpioStep(int lane, const quint8 *f, quint64 t, bool slices);
+    const LtpiUartConfig &uartConfig()
+    {
+        const LtpiLinkParameters &p = m_training.live();
+        const int configured = p.configureSeen && p.configure.baudRate > 0 ? p.configure.baudRate : 0;
+        if (configured != m_uartConfigBaud || !m_uartConfigValid)
+            makeUartConfig(configured);
+        return m_uartConfig;
+    }
+    void makeUartConfig(int configured);
     void uartStep(int lane, const quint8 *f, quint64 t);
     void uartByte(int u, int lane, quint32 v, quint32 e, int fc, quint64 t);
     void flushUartBurst(int u, int lane);
@@ -407,6 +433,11 @@ private:
     int setting(int offset) const;
 
     bool m_started = false;
+    // The short paths of a frame that changes nothing in a tunnel (an
+    // unchanged Default I/O frame's UART lines and NL vector) and the
+    // frame statistics counted item by item in runs; off while a block is
+    // walked word by word, the reference they are held to.
+    bool m_shortPaths = true;
     // settings of the capture
     int m_frameRowMode = 1, m_tunnelMode = 1, m_latchMode = 2, m_rawLineMode = 0;
     bool m_triggerEnabled = false, m_triggerPattern = false;
@@ -420,6 +451,8 @@ private:
     quint64 m_uartInterval[2] = {0, 0};
     int m_uartIntervalBaud[2] = {0, 0};
     bool m_uartSamplesEnough[2] = {false, false};
+    // per lane: the UART byte of the last Default I/O frame stepped (-1: none since the lines were reset)
+    int m_uartLastByte[2] = {-1, -1};
     // the nearest speed of the last frame's span
     quint64 m_speedSpan = 0;
     bool m_speedDdr = false;

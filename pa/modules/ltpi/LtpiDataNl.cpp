@@ -75,8 +75,8 @@ LtpiDataRecord LtpiDataChannel::fromSlot(int tag, quint32 issue, quint64 referen
     return r;
 }
 
-void LtpiDataChannel::onFrame(int lane, bool isDataFrame, bool valid, const quint8 *f, quint64 t,
-                              std::vector<LtpiDataRecord> &out)
+void LtpiDataChannel::onAnyFrame(int lane, bool isDataFrame, bool valid, const quint8 *f, quint64 t,
+                                 std::vector<LtpiDataRecord> &out)
 {
     if (lane < 0 || lane > 1 || !f)
         return;
@@ -302,14 +302,6 @@ void LtpiNlGpioTracker::reset()
 {
     m_lanes[0].clear();
     m_lanes[1].clear();
-}
-
-int LtpiNlGpioTracker::widthOf(const LtpiLinkParameters &p)
-{
-    const LtpiChannelCapabilities *c = p.accept.valid ? &p.accept : p.configure.valid ? &p.configure : nullptr;
-    if (!c || !c->gpioChannels || c->nlGpioCount < 1 || c->nlGpioCount > 1023)
-        return 0;
-    return int(c->nlGpioCount);
 }
 
 QByteArray LtpiNlGpioTracker::bits(const Lane &l, const quint16 *values) const

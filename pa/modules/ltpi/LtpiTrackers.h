@@ -43,7 +43,36 @@ public:
             m_haveLast = true;
             return Nothing;
         }
+        // So does a character before its next bit's centre, within a bit
+        // time of the sample before.
+        if (receivingSteady(t)) {
+            m_lastTime = t;
+            m_lastLevel = int(level);
+            m_haveLast = true;
+            return Nothing;
+        }
         return feedLine(level, t, value, errors);
+    }
+    // Whether a sample at t at the level this line was last fed finds it
+    // already reported idle at its idle level (feed would only take its time).
+    bool idleSteady(quint64 t) const
+    {
+        return !m_receiving && m_idleRunActive && m_idleReported && m_idleQualified && t >= m_lastTime &&
+               m_lastLevel == idleLevel();
+    }
+    // Whether a sample at t finds a character before its next bit's centre
+    // and within a bit time of the sample before (feed would only take it).
+    bool receivingSteady(quint64 t) const
+    {
+        return m_receiving && t >= m_lastTime && t - m_lastTime <= m_bitTime && t < m_nextCentre;
+    }
+    // Either of the two, for a sample at the level this line was last fed.
+    bool steady(quint64 t) const { return idleSteady(t) || receivingSteady(t); }
+    // That sample taken, as feed takes it.
+    void idleSample(quint64 t)
+    {
+        m_lastTime = t;
+        m_haveLast = true;
     }
     bool setConfig(const LtpiUartConfig &c);
     bool clear();
@@ -54,11 +83,14 @@ public:
 private:
     int feedLine(bool level, quint64 t, quint32 *value, quint32 *errors);
     void clearReceiver();
-    quint64 bitTime() const { return 1000000000000ull / quint64(m_config.baud > 0 ? m_config.baud : 9600); }
+    quint64 bitTime() const { return m_bitTime; }
     int bitCount() const { return m_config.dataBits + (m_config.parity > 0 ? 1 : 0) + m_config.stopBits; }
     int idleLevel() const { return m_config.idleHigh ? 1 : 0; }
 
     LtpiUartConfig m_config;
+    quint64 m_bitTime = 1000000000000ull / 9600;   // of m_config
+    // while receiving: the centre of the next bit to sample
+    quint64 m_nextCentre = 0;
     bool m_receiving = false, m_haveLast = false;
     int m_lastLevel = 1;
     quint64 m_lastTime = 0;
@@ -110,7 +142,16 @@ struct LtpiTrainingAttempt {
 class LtpiTrainingChecker {
 public:
     void reset();
-    bool onFrame(int lane, int kind, const quint8 *frame16, quint64 t);
+    bool onFrame(int lane, int kind, const quint8 *frame16, quint64 t)
+    {
+        // An operational frame while no training is open only tells that
+        // the link went operational.
+        if (kind == 5 && !m_open && frame16 && unsigned(lane) <= 1u) {
+            m_operationalSeen = true;
+            return false;
+        }
+        return onAnyFrame(lane, kind, frame16, t);
+    }
     void endOfCapture();
     bool takeFinished(LtpiTrainingAttempt &out);
     bool hasFinished() const { return !m_finished.empty(); }
@@ -118,6 +159,7 @@ public:
     const LtpiLinkParameters &live() const { return m_live; }
 
 private:
+    bool onAnyFrame(int lane, int kind, const quint8 *frame16, quint64 t);
     struct Lane {
         int lastKind = -1;
         int readvertiseCount = 0;
@@ -171,11 +213,24 @@ class LtpiDataChannel {
 public:
     LtpiDataChannel() { reset(); }
     void reset();
-    void onFrame(int lane, bool isDataFrame, bool valid, const quint8 *f, quint64 t, std::vector<LtpiDataRecord> &out);
+    void onFrame(int lane, bool isDataFrame, bool valid, const quint8 *f, quint64 t, std::vector<LtpiDataRecord> &out)
+    {
+        // Another kind of frame while no request waits ends the lane's run
+        // of Data frames.
+        if (m_pending == 0 && !isDataFrame && f && unsigned(lane) <= 1u) {
+            if (t > m_latest)
+                m_latest = t;
+            m_run[lane] = 0;
+            m_burstReported[lane] = false;
+            return;
+        }
+        onAnyFrame(lane, isDataFrame, valid, f, t, out);
+    }
     void flushAll(quint32 issue, std::vector<LtpiDataRecord> &out);
     bool earliestPending(quint64 *t) const;
 
 private:
+    void onAnyFrame(int lane, bool isDataFrame, bool valid, const quint8 *f, quint64 t, std::vector<LtpiDataRecord> &out);
     struct Slot {
         bool active = false;
         int lane = 0;
@@ -215,8 +270,43 @@ public:
     void onDefaultIo(int lane, int width, quint8 fc, quint8 b5, quint8 b6, quint64 t, std::vector<LtpiNlRecord> &out);
     void finishAll(int reason, std::vector<LtpiNlRecord> &out);
     bool earliestPending(quint64 *t) const;
+    // A Default I/O frame that changes nothing but the lane's last frame
+    // counter and time (its slice as it was, following the one before,
+    // the vector as reported): taken as onDefaultIo takes it, without a
+    // record; false, and nothing changed, for any other.
+    bool steadyDefaultIo(int lane, int width, quint8 fc, quint8 b5, quint8 b6, quint64 t)
+    {
+        if (unsigned(lane) > 1u)
+            return false;
+        Lane &l = m_lanes[lane];
+        if (width != l.width || !l.complete || !l.haveLastFc)
+            return false;
+        const int S = sliceCount(l);
+        const int s = S == 1 ? 0 : S == 2 ? (fc & 1) : fc % S;
+        quint16 v = quint16(b5 | (b6 << 8));
+        if (s == S - 1 && width % 16)
+            v &= quint16((1u << (width - 16 * (S - 1))) - 1);
+        if (S > 1 && fc != quint8(l.lastFc + 1) && !(fc == 0 && l.lastFc == S - 1))
+            return false;
+        if (l.missing[s] || v != l.slices[s])
+            return false;
+        for (int i = 0; i < S; ++i)
+            if (l.slices[i] != l.reference[i])
+                return false;
+        l.lastFc = fc;
+        l.lastSlice = s;
+        l.lastFcValue = fc;
+        l.lastTime = t;
+        return true;
+    }
     // N of the link parameters (0: NL GPIO tracking off).
-    static int widthOf(const LtpiLinkParameters &p);
+    static int widthOf(const LtpiLinkParameters &p)
+    {
+        const LtpiChannelCapabilities *c = p.accept.valid ? &p.accept : p.configure.valid ? &p.configure : nullptr;
+        if (!c || !c->gpioChannels || c->nlGpioCount < 1 || c->nlGpioCount > 1023)
+            return 0;
+        return int(c->nlGpioCount);
+    }
 
 private:
     struct Lane {
@@ -261,7 +351,18 @@ struct LtpiLinkCounters {
     quint32 uartDroppedPartial = 0, uartDroppedGap = 0;
 
     void clear() { *this = LtpiLinkCounters(); }
-    void countFrame(int lane, bool crcOk, bool symbolError);
+    void countFrame(int lane, bool crcOk, bool symbolError)
+    {
+        if (crcOk && !symbolError && unsigned(lane) <= 1u) {
+            Lane &l = lanes[lane];
+            if (l.frames != 0xFFFFFFFFu)
+                ++l.frames;
+            l.badRun = 0;
+            return;
+        }
+        countBadFrame(lane, crcOk, symbolError);
+    }
+    void countBadFrame(int lane, bool crcOk, bool symbolError);
     void countTraining(const LtpiTrainingAttempt &a);
     void countUartByte(quint32 errors);
     void countUartDropped(int why);

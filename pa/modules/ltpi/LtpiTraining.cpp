@@ -82,7 +82,7 @@ void LtpiTrainingChecker::begin(quint64 t)
     m_current.attempts = 1;
 }
 
-bool LtpiTrainingChecker::onFrame(int lane, int kind, const quint8 *f, quint64 t)
+bool LtpiTrainingChecker::onAnyFrame(int lane, int kind, const quint8 *f, quint64 t)
 {
     if (lane < 0 || lane > 1 || !f)
         return false;
@@ -329,7 +329,7 @@ void LtpiLinkCounters::add(quint32 &counter, quint32 n)
     counter += n < room ? n : room;
 }
 
-void LtpiLinkCounters::countFrame(int lane, bool crcOk, bool symbolError)
+void LtpiLinkCounters::countBadFrame(int lane, bool crcOk, bool symbolError)
 {
     if (lane < 0 || lane > 1)
         return;

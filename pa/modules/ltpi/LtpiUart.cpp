@@ -48,6 +48,7 @@ bool LtpiUartLineDecoder::setConfig(const LtpiUartConfig &c)
     if (n == m_config)
         return false;
     m_config = n;
+    m_bitTime = 1000000000000ull / quint64(m_config.baud > 0 ? m_config.baud : 9600);
     clearReceiver();
     m_haveLast = false;
     m_lastTime = 0;
@@ -155,6 +156,8 @@ int LtpiUartLineDecoder::feedLine(bool levelIn, quint64 t, quint32 *value, quint
     m_lastTime = t;
     m_lastLevel = level;
     m_haveLast = true;
+    if (m_receiving)
+        m_nextCentre = m_startTime + quint64(m_bitIndex + 1) * T + T / 2;
     return result;
 }
 

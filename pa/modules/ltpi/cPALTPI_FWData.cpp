@@ -121,6 +121,7 @@ void cPALTPI_FWData::WalkWordByWord()
 {
     const quint32 *words = m_words;
     const qint64 n = m_wordCount;
+    m_shortPaths = false;
     BeginStaging();
     for (qint64 i = m_pos; i < n; ++i) {
         const quint32 w = words[i];
@@ -158,6 +159,7 @@ void cPALTPI_FWData::WalkBlock()
         WalkWordByWord();
         return;
     }
+    m_shortPaths = true;
     const quint32 *words = m_words;
     const qint64 n = m_wordCount;
     BeginStaging();
@@ -171,13 +173,53 @@ void cPALTPI_FWData::WalkBlock()
     qint64 now = m_runningTime;
     qint64 delta = 0;
     bool stepped = false;   // a time word added `delta` since the walker's time was last set
+    // The lanes' byte counts and last byte times are kept here while the
+    // walk puts bytes in their frames (a byte stored in a frame could be
+    // any of them to the compiler), with the gap limits: put back before
+    // any call and read again after it.
+    Lane &l1 = m_lanes[1], &l0 = m_lanes[0];
+    unsigned c1 = 0, c0 = 0;
+    quint64 last1 = 0, last0 = 0, gap1 = 0, gap0 = 0;
+    const auto load = [&] {
+        c1 = unsigned(l1.count);
+        c0 = unsigned(l0.count);
+        last1 = l1.lastTime;
+        last0 = l0.lastTime;
+        gap1 = l1.gapLimit;
+        gap0 = l0.gapLimit;
+    };
     const auto sync = [&] {
+        l1.count = int(c1);
+        l0.count = int(c0);
+        l1.lastTime = last1;
+        l0.lastTime = last0;
         m_runningTime = now;
         if (stepped) {
             m_lastDelta = delta;
             m_dataLost = 0;
             stepped = false;
         }
+    };
+    load();
+    // A byte of a lane inside its frame (its second to fifteenth, within
+    // the gap limit), or a comma between frames, put in place as assemble
+    // would; false for any other symbol.
+    const auto take = [](Lane &l, unsigned &c, quint64 &last, quint64 gap, bool k, quint8 byte, quint64 t) {
+        if (!k) {
+            if (c - 1u >= 14u || t - last > gap)
+                return false;
+            l.frame[c++] = byte;
+            last = t;
+            return true;
+        }
+        if (c != 0 || (byte != 0xBC && byte != 0xDC && byte != 0xFC))
+            return false;
+        l.frame[0] = byte;
+        l.symbolError = l.disparityError = l.anyError = false;
+        l.startTime = last = t;
+        c = 1;
+        l.oppositeFrames = 0;
+        return true;
     };
     quint32 lastTaken = 0;   // the last event word taken here, not through OnEvent
     for (qint64 i = m_pos; i < n; ++i) {
@@ -187,6 +229,19 @@ void cPALTPI_FWData::WalkBlock()
             now += delta;
             stepped = true;
             continue;
+        }
+        // Mostly a pair of data symbols without an error or the trigger
+        // flag, both inside their frames: neither completes one, so their
+        // order does not matter.
+        if ((w & 0xF100E100u) == 0x80008000u) {
+            const quint64 t = quint64(now);
+            if (c1 - 1u < 14u && c0 - 1u < 14u && t - last1 <= gap1 && t - last0 <= gap0) {
+                l1.frame[c1++] = quint8(w >> 16);
+                l0.frame[c0++] = quint8(w);
+                last1 = last0 = t;
+                lastTaken = w;
+                continue;
+            }
         }
         if (!(w & 0x80000000u)) {
             if (!(w & 0x40000000u))
@@ -198,42 +253,28 @@ void cPALTPI_FWData::WalkBlock()
             else
                 OnTimeWord(w);
             now = m_runningTime;
+            load();
             continue;
         }
         // A pair without a symbol or disparity error on either lane and
         // without the trigger flag: OnEvent would only put its symbols in
-        // their frames, which a byte inside a frame takes here.
+        // their frames, which the walk does for a byte inside a frame or a
+        // comma between frames.
         if (!(w & 0x70006000u)) {
             lastTaken = w;
             const quint64 t = quint64(now);
             const quint8 byte1 = quint8(w >> 16), byte0 = quint8(w);
-            // Mostly both lanes' bytes are inside their frames: neither
-            // completes one, so their order does not matter.
-            Lane &l1 = m_lanes[1], &l0 = m_lanes[0];
-            const unsigned c1 = unsigned(l1.count) - 1u, c0 = unsigned(l0.count) - 1u;
-            if ((w & 0x01008100u) == 0x8000u && c1 < 14u && c0 < 14u && t - l1.lastTime <= l1.gapLimit &&
-                t - l0.lastTime <= l0.gapLimit) {
-                l1.frame[c1 + 1] = byte1;
-                l1.count = int(c1 + 2);
-                l1.lastTime = t;
-                l0.frame[c0 + 1] = byte0;
-                l0.count = int(c0 + 2);
-                l0.lastTime = t;
-                continue;
-            }
-            if ((w & 0x01000000u) ? !takeComma(l1, byte1, t) : !takeInside(l1, byte1, t)) {
+            if (!take(l1, c1, last1, gap1, (w & 0x01000000u) != 0, byte1, t)) {
                 sync();
                 assemble(1, byte1, isComma((w >> 24) & 1, byte1), false, false, t);
+                load();
             }
             // lane 0: present, or a comma (K), as OnEvent takes its symbol
-            if (!(w & 0x0100u)) {
-                if ((w & 0x8000u) && !takeInside(m_lanes[0], byte0, t)) {
-                    sync();
-                    assemble(0, byte0, false, false, false, t);
-                }
-            } else if (((w & 0x8000u) || isComma(1, byte0)) && !takeComma(l0, byte0, t)) {
+            const bool k0 = (w & 0x0100u) != 0;
+            if (((w & 0x8000u) || isComma(k0, byte0)) && !take(l0, c0, last0, gap0, k0, byte0, t)) {
                 sync();
-                assemble(0, byte0, isComma(1, byte0), false, false, t);
+                assemble(0, byte0, isComma(k0, byte0), false, false, t);
+                load();
             }
             continue;
         }
@@ -243,6 +284,7 @@ void cPALTPI_FWData::WalkBlock()
         eventWord(w);
         OnEvent();
         now = m_runningTime;
+        load();
     }
     sync();
     if (lastTaken) {
@@ -499,13 +541,16 @@ void cPALTPI_FWData::dispatchFrame(int L)
             addTunnelRow(ChannelLink, CodeBus, CodeEventFirst + EvLinkLost, m_training.fallBackText(), QString(), t,
                          true, QByteArray(), false);
         }
-        emitTrainingRows();
+        if (m_training.hasFinished())
+            emitTrainingRows();
         if (type == 5)
             onDefaultIo(L, f, t);
     }
     m_data.onFrame(L, type == 6, good, f, t, m_dataRecords);
-    emitDataChannelRows();
-    releaseTunnelRows(t);
+    if (!m_dataRecords.empty())
+        emitDataChannelRows();
+    if (!m_pendingTunnel.empty())
+        releaseTunnelRows(t);
 }
 
 void cPALTPI_FWData::FinishDecode()
@@ -688,7 +733,7 @@ void cPALTPI_FWData::countFrameNotes()
     if (m_frameNotes.empty())
         return;
     if (cLTPIStat *s = stat(0))
-        s->countFrames(m_frameNotes.data(), m_frameNotes.size());
+        s->countFrames(m_frameNotes.data(), m_frameNotes.size(), m_shortPaths);
     m_frameNotes.clear();
 }
 
@@ -819,6 +864,7 @@ void cPALTPI_FWData::resetTunnels()
     for (int L = 0; L < 2; ++L) {
         m_lastDioTime[L] = m_dioInterval[L] = 0;
         m_lastFrameCounter[L] = -1;
+        m_uartLastByte[L] = -1;
     }
     for (UartTunnel &u : m_uarts) {
         u.line.clear();
@@ -880,11 +926,12 @@ void cPALTPI_FWData::onDefaultIo(int L, const quint8 *f, quint64 t)
             i2cStep(k, t);
         }
     }
-    gpioStep(L, f, t);
     const int N = LtpiNlGpioTracker::widthOf(m_training.live());
-    if (N > 0) {
+    gpioStep(L, f, t, N > 0);
+    if (N > 0 && !(m_shortPaths && m_nl.steadyDefaultIo(L, N, f[2], f[5], f[6], t))) {
         m_nl.onDefaultIo(L, N, f[2], f[5], f[6], t, m_nlRecords);
-        emitNlGpioRows();
+        if (!m_nlRecords.empty())
+            emitNlGpioRows();
     }
     uartStep(L, f, t);
 }
@@ -1097,13 +1144,12 @@ void cPALTPI_FWData::emitI2cAckRow(int k, int p, int a)
     addTunnelRow(k, direction, event, decoded, ltpiStatusText(error, result), time, error, i2cPayload(c, 3), true);
 }
 
-void cPALTPI_FWData::gpioStep(int L, const quint8 *f, quint64 t)
+void cPALTPI_FWData::gpioStep(int L, const quint8 *f, quint64 t, bool slices)
 {
     GpioBaseline &g = m_gpio[L];
     const quint16 LL = quint16(f[3] | (f[4] << 8));
     const quint16 NL = quint16(f[5] | (f[6] << 8));
     const int fc = f[2];
-    const bool slices = LtpiNlGpioTracker::widthOf(m_training.live()) > 0;
     if (g.llSeen && LL == g.llLast && (slices || (g.nlSeen[fc] && NL == g.nlLast[fc]))) {
         // Nothing changed: no row.
         g.nlLast[fc] = NL;
@@ -1177,27 +1223,38 @@ void cPALTPI_FWData::gpioStep(int L, const quint8 *f, quint64 t)
     g.nlSeen[fc] = true;
 }
 
-const LtpiUartConfig &cPALTPI_FWData::uartConfig()
+void cPALTPI_FWData::makeUartConfig(int configured)
 {
-    const LtpiLinkParameters &p = m_training.live();
-    const int configured = p.configureSeen && p.configure.baudRate > 0 ? p.configure.baudRate : 0;
-    if (configured != m_uartConfigBaud || !m_uartConfigValid) {
-        LtpiUartConfig c = m_uartSettings;
-        if (configured > 0)
-            c.baud = configured;
-        else if (c.baud <= 0)
-            c.baud = 9600;
-        m_uartConfig = c.normalised();
-        m_uartConfigBaud = configured;
-        m_uartConfigValid = true;
-    }
-    return m_uartConfig;
+    LtpiUartConfig c = m_uartSettings;
+    if (configured > 0)
+        c.baud = configured;
+    else if (c.baud <= 0)
+        c.baud = 9600;
+    m_uartConfig = c.normalised();
+    m_uartConfigBaud = configured;
+    m_uartConfigValid = true;
 }
 
 void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
 {
     const int fc = f[2];
     const LtpiUartConfig &C = uartConfig();
+    // A frame of the UART byte the lane's last one had, its sampling and
+    // settings as they were, each line idle or between the centres of a
+    // character's bits: each line only takes its time.
+    if (m_shortPaths && f[7] == m_uartLastByte[L] && m_dioInterval[L] == m_uartInterval[L] &&
+        C.baud == m_uartIntervalBaud[L] && m_uartSamplesEnough[L]) {
+        UartTunnel &a = uart(0, L), &b = uart(1, L);
+        if (a.line.steady(t) && b.line.steady(t)) {
+            for (UartTunnel *ut : {&a, &b}) {
+                ut->noClockFrames = 0;
+                ut->warned = false;
+                ut->line.idleSample(t);
+            }
+            return;
+        }
+    }
+    m_uartLastByte[L] = f[7];
     // The setup text only for the rows that show it (not made per frame).
     auto setup = [&C] { return ltpiUartSetupText(C.baud, C.dataBits, C.parity, C.stopBits); };
     if (m_dioInterval[L] != m_uartInterval[L] || C.baud != m_uartIntervalBaud[L]) {
@@ -1362,6 +1419,7 @@ void cPALTPI_FWData::resetUart()
     for (int L = 0; L < 2; ++L) {
         m_lastDioTime[L] = m_dioInterval[L] = 0;
         m_lastFrameCounter[L] = -1;
+        m_uartLastByte[L] = -1;
     }
 }
 

@@ -2,7 +2,11 @@
 // OnEvent: the demonstration link (training, Default I/O with the I2C, UART
 // and GPIO tunnels, data-channel transactions, bad frames) with damaged
 // words, under several settings, in blocks cut anywhere. Both tables' rows,
-// cells and statistics must be the same both ways.
+// cells and statistics must be the same both ways. The word-by-word walk
+// also takes every frame through the tunnels' whole steps and counts the
+// frame statistics note by note: the short paths of the block walk (a
+// Default I/O frame that changes no UART line or NL vector, the statistics
+// counted in runs) are held to them.
 
 #include "pa/modules/ltpi/LTPIModule.h"
 #include "sim/core/SimGenerators.h"
@@ -21,16 +25,16 @@ namespace {
 
 using Walk = testsupport::WalkTwoWays<cPALTPI_FWData>;
 
-// Two cycles of the demonstration link; in it, of every 300 words on
+// Two cycles of the demonstration link of run `seed`; in it, of every 300 words on
 // average: event words with an error, K, present or trigger bit or a byte
 // bit flipped, event words made up whole, fillers, time words with lost
 // data, without ticks or of a long gap (an inter-byte timeout), runs of
 // lane 0 left out (its frames cut short while lane 1's go on), and lane 0
 // left out up to its next comma, which comes after a long gap.
-std::vector<quint32> traffic(std::mt19937 &rng)
+std::vector<quint32> traffic(std::mt19937 &rng, unsigned seed = 3)
 {
     sim::PaStreamConfig config;
-    config.seed = 3;
+    config.seed = seed;
     config.sampleRate = simpa::kLtpiSampleRate;
     std::vector<uint32_t> demo;
     simpa::makeLtpiWordSource(config)->produce(simpa::LtpiDemoCycleEnd(config, 2), demo);
@@ -103,6 +107,7 @@ void run(Walk &t, const std::vector<quint32> &words, const std::vector<size_t> &
 struct Setting {
     const char *name;
     std::function<void(cLTPIParam &)> apply;
+    bool fastUart = false;   // the run of 115200 baud, Default I/O frames 4 us apart
 };
 
 } // namespace
@@ -130,12 +135,17 @@ TEST(LtpiWalk, BlockWalkAgreesWithTheWordByWordWalk)
              p.SetField(LTPIField::TriggerPattern, 1);
              p.Blob()[LTPIField::PatternHeader + 3] = 0x20;
          }},
+        // Two samples of the UART lines a bit: the lines' levels change
+        // nearly every frame.
+        {"115200 baud, per-event tunnel rows", [](cLTPIParam &p) { p.SetField(LTPIField::TunnelMode, 2); }, true},
     };
+    const std::vector<quint32> fastUartWords = traffic(rng, 3 | 8);
     // The defaults in one block, in blocks of 1 .. 37 words and in random
     // ones; the other settings in random blocks.
     for (const Setting &s : settings) {
         SCOPED_TRACE(s.name);
-        std::vector<std::vector<size_t>> cuts{testsupport::RandomBlocks(words.size(), rng)};
+        std::vector<std::vector<size_t>> cuts{
+            testsupport::RandomBlocks((s.fastUart ? fastUartWords : words).size(), rng)};
         if (&s == &settings[0]) {
             cuts.push_back(testsupport::WalkBlocks(words.size(), {}, 0));
             cuts.push_back(testsupport::WalkBlocks(words.size(), {}, 1));
@@ -144,7 +154,7 @@ TEST(LtpiWalk, BlockWalkAgreesWithTheWordByWordWalk)
             Walk t(LTPIProtocolId, 2);
             for (PAModuleCtx *c : {&t.fast, &t.plain})
                 s.apply(*static_cast<cLTPIParam *>(c->param));
-            run(t, words, blocks);
+            run(t, s.fastUart ? fastUartWords : words, blocks);
             ASSERT_GT(t.fastRows.Count() + t.fastRows2.Count(), 100);
             ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
             const auto *fast = static_cast<const cPALTPI_FWData *>(t.fast.decoder);
