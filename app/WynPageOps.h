@@ -174,6 +174,9 @@ private:
     void putRecent(const QString &path);
     QStringList recentFiles() const;
     QString askFileName(bool save, const QString &caption, const QString &start, const QString &filter);
+    // A page holding only a part of its file's capture is never written over
+    // that file; says so (unless a remote command asked) and answers true.
+    bool refusesPartialOverwrite(VirtualSubWindow *page, const QString &name, bool quiet);
     bool writePage(VirtualSubWindow *page, const QString &name, bool settingsOnly, bool whole, int start, int end,
                    void *extra);
 

@@ -55,6 +55,23 @@ QList<QMdiSubWindow *> subWindows(WYNMainWindow *win)
     return win->pageArea() ? win->pageArea()->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow *>();
 }
 
+// Two names of one file (the same path, or links to one file).
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// The name proposed for the part of a capture a page holds: beside its file.
+QString partFileName(const QString &file)
+{
+    const QFileInfo info(file);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral("_part.") +
+                               (info.suffix().isEmpty() ? QStringLiteral("PLW") : info.suffix()));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- texts and header
@@ -237,6 +254,19 @@ bool WynPageOps::savePageWithHeader(VirtualSubWindow *page, const QString &name)
     return true;
 }
 
+bool WynPageOps::refusesPartialOverwrite(VirtualSubWindow *page, const QString &name, bool quiet)
+{
+    if (!page || !page->holdsPartOfFile() || !sameFile(name, page->fileName()))
+        return false;
+    if (!quiet)
+        KvBoxResponder::ask(m_win, QMessageBox::Warning, QStringLiteral("Pellucast"),
+                            tr("This page holds only the part of the capture that fitted in memory. Saving it over") +
+                                QStringLiteral("\n") + QDir::toNativeSeparators(page->fileName()) +
+                                QStringLiteral("\n") +
+                                tr("would lose the rest of the capture. Please save it under another name."));
+    return true;
+}
+
 void WynPageOps::clearPageModified(QMdiSubWindow *win)
 {
     if (VirtualSubWindow *page = virtualPageOf(win)) {
@@ -266,14 +296,18 @@ bool WynPageOps::onSave_triggered(QMdiSubWindow *win)
     };
     QString name;
     bool chosen = false;
-    // A page read from another family member's file holds none of its samples:
-    // writing over that file would lose them, so it is saved under a new name.
-    if (page->isUntitled() || page->isForeignFile()) {
+    // A page read from another family member's file holds none of its samples,
+    // and a page that took only the part of its file that fitted in memory
+    // holds only that part: writing over that file would lose the rest, so it
+    // is saved under a new name.
+    if (page->isUntitled() || page->isForeignFile() || page->holdsPartOfFile()) {
         QString start = page->fileName();
         const int cut = qMax(start.lastIndexOf(QLatin1Char('/')), start.lastIndexOf(QLatin1Char('\\')));
-        start = proposedFileFolder(start, page->isUntitled(), recentFiles()) + start.mid(cut + 1);
+        start = page->holdsPartOfFile()
+                    ? partFileName(start)
+                    : proposedFileFolder(start, page->isUntitled(), recentFiles()) + start.mid(cut + 1);
         name = askFileName(true, tr("Save file"), start, tr("Pellucast files (*.PLW)"));
-        if (name.isEmpty())
+        if (name.isEmpty() || refusesPartialOverwrite(page, name, m_remoteCommand))
             return done(false);
         chosen = true;
     } else {
@@ -320,7 +354,7 @@ bool WynPageOps::onSave_triggered(QMdiSubWindow *win)
 
 bool WynPageOps::runPageFileJob(VirtualSubWindow *page, const QString &name, QMdiSubWindow *win, const QString &caption)
 {
-    if (m_busy)
+    if (m_busy || refusesPartialOverwrite(page, name, true))
         return false;
     m_busy = true;
     m_saveResult = false;
@@ -350,6 +384,7 @@ void WynPageOps::saveJob(VirtualSubWindow *page, const QString &name, QMdiSubWin
         PAWaitStopDlg::runOnGuiThread([page, name]() {
             page->setFileName(name, page->pageNumber());
             page->setForeignFile(false);   // the page's file is one of ours now
+            page->setHoldsPartOfFile(false);   // and holds what the page holds
         });
     m_saveResult = ok;
     emit m_win->sig_ForceStop();
@@ -472,6 +507,11 @@ void WynPageOps::onSaveAs_triggered()
     if (dlg->exec() != QDialog::Accepted)
         return;
     const SAVE_AS_OPTION option = dlg->option();
+    const bool capture = option.iType == SaveAsSettingDlg::CaptureFile || option.iType == SaveAsSettingDlg::CaptureWithReport;
+    if (capture && refusesPartialOverwrite(page, option.strFileName, false)) {
+        m_saveResult = false;
+        return;
+    }
     const bool wasModified = page->isModified();
     saveAsPage(page, sub, option);
     m_win->on_CheckToolbarEnable();
@@ -484,6 +524,8 @@ void WynPageOps::onSaveAs_triggered()
         if (page->pageKind() == WYNMainWindow::LogicAnalyzer || whole) {
             page->setFileName(clean, page->pageNumber());
             captureSaved = !(option.iOption & 0x10);
+            if (captureSaved)
+                page->setHoldsPartOfFile(false);   // the new file holds what the page holds
         }
     }
     // A part of the rows, the settings alone or an export do not hold the
@@ -548,6 +590,12 @@ void WynPageOps::saveAsJob(VirtualSubWindow *page, QMdiSubWindow *, const SAVE_A
     // The exports of a logic-analyzer page; a page without them exports nothing.
     auto *exports = dynamic_cast<LaPageExports *>(page);
     bool ok = false;
+    const bool capture = option.iType == SaveAsSettingDlg::CaptureFile || option.iType == SaveAsSettingDlg::CaptureWithReport;
+    if (capture && refusesPartialOverwrite(page, name, true)) {
+        m_saveResult = false;
+        emit m_win->sig_ForceStop();
+        return;
+    }
     switch (option.iType) {
     case SaveAsSettingDlg::CaptureFile:
         ok = (option.iOption & 0x10) ? savePageWithHeader(page, name) : savePAFileRange(page, name, start, end);
@@ -644,6 +692,12 @@ bool WynPageOps::saveLastEnvironment()
         // settings alone must not replace the capture in it.
         if (page && !page->isUntitled() && !page->isModified() && QFileInfo::exists(name) &&
             QFileInfo(page->fileName()) == QFileInfo(name)) {
+            saved << name;
+            continue;
+        }
+        // A page that took only the part of that file which fitted in memory
+        // leaves the file whole.
+        if (page && page->holdsPartOfFile() && sameFile(name, page->fileName())) {
             saved << name;
             continue;
         }

@@ -83,6 +83,10 @@ public:
     // logic-analyzer page reads its body through the foreign reader.
     bool isForeignFile() const { return m_foreignFile; }
     void setForeignFile(bool foreign) { m_foreignFile = foreign; }
+    // The page holds only the part of its file's capture that fitted in
+    // memory: writing it over that file would lose the rest.
+    bool holdsPartOfFile() const { return m_partOfFile; }
+    void setHoldsPartOfFile(bool part) { m_partOfFile = part; }
 
     // What the connection badge shows last (-1 nothing yet, 0 lost, 1 connected).
     int connectionBadgeState() const { return m_lastShownState; }
@@ -258,6 +262,7 @@ protected:
     qint32 m_fileUsbSpeedCode = 0;        // of the device that wrote the page's file
     qint32 m_fileProgramVersion = 0;      // of the program that wrote the page's file
     bool m_foreignFile = false;           // the page's file comes from another family member
+    bool m_partOfFile = false;            // the page holds only the head of its file's capture
     int m_autoSaveCounter = 0;
 
     int m_retryCount = 0;                 // 0..4

@@ -528,6 +528,8 @@ void LaSubWindow::onStartCapture()
         m_session->resetStore(false);
         setWatchDog(false);
     }
+    // The page's samples are the new capture's now, not a part of its file's.
+    setHoldsPartOfFile(false);
     capture->startCapture();
     if (m_liveRun) {
         if (capture->isRunning())

@@ -381,6 +381,7 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
         if (m_measReport)
             m_measReport->setCapture(m_session->store());
         QMetaObject::invokeMethod(this, &LaSubWindow::finishLoadReports, Qt::QueuedConnection);
+        setHoldsPartOfFile(reduced);
         if (reduced)
             QMetaObject::invokeMethod(this, &LaSubWindow::warnReducedLoad, Qt::QueuedConnection);
     });

@@ -691,6 +691,51 @@ TEST_F(LaPageFilesTest, ACaptureLargerThanTheMemoryLoadsWhatFitsAndSaysSo)
     expectSameStore(captured, *q->waveformArea()->store(), 0, 102400);
     EXPECT_EQ(q->waveformArea()->labelCount(), p->waveformArea()->labelCount());
 
+    // That page holds only the head of big.PLW: a Save (the ribbon's, or the
+    // close's Yes) never writes it over the file. It asks for another name,
+    // refuses big.PLW itself with a box, and Save As refuses it too.
+    ASSERT_TRUE(q->holdsPartOfFile());
+    const QByteArray whole = testenv::readFile(file);
+    q->On_DataChange();
+    ASSERT_TRUE(q->isModified());
+    KvBoxResponder::enable();
+    dialogAnswers << file;
+    q->ribbon()->button("bnSaveFile")->click();
+    EXPECT_TRUE(dialogAnswers.isEmpty());
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_TRUE(KvBoxResponder::asked().first().text.contains(QStringLiteral("only the part of the capture")))
+        << KvBoxResponder::asked().first().text.toStdString();
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileType"))->setCurrentIndex(SaveAsSettingDlg::CaptureFile);
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
+    });
+    KvBoxResponder::enable({QDialog::Accepted});
+    ops->onSaveAs_triggered();
+    SaveAsSettingDlg::setScriptedFill({});
+    EXPECT_FALSE(ops->saveResult());
+    ASSERT_FALSE(KvBoxResponder::asked().isEmpty());
+    EXPECT_TRUE(KvBoxResponder::asked().last().text.contains(QStringLiteral("only the part of the capture")));
+    // The jobs themselves (as a remote save or an automatic save runs them).
+    EXPECT_FALSE(ops->runPageFileJob(q, file, sub(1), QString()));
+    SAVE_AS_OPTION over;
+    over.strFileName = file;
+    over.iType = SaveAsSettingDlg::CaptureFile;
+    ops->saveAsPage(q, sub(1), over);
+    EXPECT_FALSE(ops->saveResult());
+    EXPECT_EQ(testenv::readFile(file), whole);
+    EXPECT_TRUE(q->isModified());
+    // Under another name it saves, and the page is that file's from then on.
+    const QString part = path(QStringLiteral("big_part.PLW"));
+    KvBoxResponder::enable();
+    dialogAnswers << part;
+    q->ribbon()->button("bnSaveFile")->click();
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+    EXPECT_EQ(q->fileName(), part);
+    EXPECT_FALSE(q->holdsPartOfFile());
+    EXPECT_FALSE(q->isModified());
+    EXPECT_EQ(probeCaptureFileKind(part), 1);
+    EXPECT_EQ(testenv::readFile(file), whole);
+
     // No room at all: the rows and settings load, the store stays empty.
     g_availableForTest = 0;
     KvBoxResponder::enable();
