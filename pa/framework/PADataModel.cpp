@@ -27,6 +27,20 @@ const QColor kHighlight(220, 242, 242);
 const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// The time of the store's last row that has one (0 for none): a capture ends
+// with its notes, which have no time, and a note's all-bits time would seem
+// to lie days after the start.
+quint64 lastRowTime(const PARowStore *store)
+{
+    const qint64 count = store->Count();
+    for (qint64 r = count - 1; r >= 0 && r >= count - 64; --r) {
+        const qint64 t = store->At(quint64(r))->time;
+        if (t != PANoTime)
+            return quint64(t);
+    }
+    return 0;
+}
+
 } // namespace
 
 PADataModel::PADataModel(PAModuleCtx *ctx, QObject *parent, PARowStore *store, int table)
@@ -35,8 +49,7 @@ PADataModel::PADataModel(PAModuleCtx *ctx, QObject *parent, PARowStore *store, i
     m_startTime = m_creationTime = QDateTime::currentDateTime();
     if (store) {
         m_externalStore = true;
-        if (store->Count() > 0)
-            m_lastTime = quint64(store->At(quint64(store->Count() - 1))->time);
+        m_lastTime = lastRowTime(store);
     } else {
         m_store = new PARowStore;
     }
@@ -128,7 +141,7 @@ void PADataModel::SetStore(PARowStore *store)
     m_store = store;
     m_lock = &m_mutex;
     m_externalStore = true;
-    m_lastTime = store->Count() > 0 ? quint64(store->At(quint64(store->Count() - 1))->time) : 0;
+    m_lastTime = lastRowTime(store);
 }
 
 void PADataModel::SetRowTable(PARowTable *rows)
@@ -264,7 +277,7 @@ void PADataModel::doUpdateUI()
         const qint64 n = m_store->Count();
         now = int(qMin<qint64>(n, INT32_MAX));
         if (n > 0)
-            m_lastTime = quint64(m_store->At(quint64(n - 1))->time);
+            m_lastTime = lastRowTime(m_store);
     }
     if (now == 0 || now <= old) {
         m_shownRows = now;
@@ -400,7 +413,7 @@ QVariant PADataModel::timeCell(qint64 r, int role) const
     const qint64 count = m_store->Count();
     quint64 last = m_lastTime;
     if (last == 0 && count > 0)
-        last = quint64(m_store->At(quint64(count - 1))->time);
+        last = lastRowTime(m_store);
     qint64 base = 0, prevBase = 0;
     if (beginAtZero && count > 1) {
         if (r >= 1)

@@ -121,6 +121,30 @@ TEST(Model, WallClockRows)
     EXPECT_EQ(f.text(1, 0), QStringLiteral("12:00:00.001.000.000 001.000ms (Mar-01-2024)"));
 }
 
+TEST(Model, ANoteAtTheEndGivesNoDatesInsideOneDay)
+{
+    // The rows of one day and a capture's closing note (a row without a time)
+    // last: the date shows on the first rows only. A capture that runs past
+    // midnight shows it on every 20th row as well.
+    struct Case {
+        qint64 step;   // picoseconds between rows
+        bool dates;    // every 20th row carries the date
+    };
+    const Case cases[] = {{1000000000LL, false}, {3600LL * 1000000000000LL, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        ModelFixture f(1);
+        for (int i = 0; i < 45; ++i)
+            f.add(i * c.step);
+        f.add(PANoTime);
+        emit f.model->UpdateUI();
+        EXPECT_TRUE(f.text(1, 0).endsWith(QStringLiteral("-2024)"))) << f.text(1, 0).toStdString();
+        for (int r : {20, 40})
+            EXPECT_EQ(f.text(r, 0).endsWith(QStringLiteral("-2024)")), c.dates) << r << " " << f.text(r, 0).toStdString();
+        EXPECT_FALSE(f.text(21, 0).endsWith(QStringLiteral("-2024)")));
+    }
+}
+
 TEST(Model, DataCells)
 {
     ModelFixture f;
