@@ -3,6 +3,7 @@
 
 #include "app/OptionsDlg.h"
 #include "core/settings/cKeyFile.h"
+#include "widgets/GuiHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,6 +61,9 @@ void FontSettingModel::createEditors(QTableView *view)
             size->addItem(QString::number(pt), pt);
         auto *bold = new QCheckBox(view);
         auto *italic = new QCheckBox(view);
+        // The wheel scrolls the list unless the row's box has the focus.
+        wheelOnlyWhenFocused(family);
+        wheelOnlyWhenFocused(size);
         view->setIndexWidget(index(row, 1), family);
         view->setIndexWidget(index(row, 2), size);
         view->setIndexWidget(index(row, 3), bold);

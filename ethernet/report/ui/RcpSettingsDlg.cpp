@@ -5,6 +5,7 @@
 #include "ethernet/dissect/RcpEndpointTable.h"
 #include "ethernet/report/EthRcpLearning.h"
 #include "ui_RcpSettingsDlg.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
@@ -146,6 +147,9 @@ void RcpSettingsDlg::addRow(const QString &node, int busId, const QString &type,
     auto *combo = new QComboBox;
     combo->addItems(kTypes);
     combo->setCurrentIndex(qMax(0, kTypes.indexOf(type.trimmed().toUpper())));
+    // The wheel scrolls the list unless the row's box has the focus.
+    wheelOnlyWhenFocused(spin);
+    wheelOnlyWhenFocused(combo);
     t->setCellWidget(row, 2, combo);
     t->setItem(row, 3, new QTableWidgetItem(name));
 }
