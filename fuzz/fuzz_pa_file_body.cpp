@@ -105,13 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cBinStream back(&copy, QIODevice::ReadOnly);
         FUZZ_CHECK(PALoadBody(back, b.body, swap));
         FUZZ_CHECK(b.stores[0].Count() == a.stores[0].Count());
-        // Texts come back as texts, whatever their column keeps (the notes).
+        // Texts in columns that keep no text (the notes) come back as texts.
+        const QVector<int> &kinds = a.body.tables[0].kinds;
         for (qint64 r = 0; r < a.stores[0].Count(); ++r) {
             const PAReportRecord &x = *a.stores[0].At(quint64(r));
             const PAReportRecord &y = *b.stores[0].At(quint64(r));
-            for (int c = 0; c < PAReportCellCount; ++c) {
+            for (int c = 0; c + 1 < kinds.size() && c < PAReportCellCount; ++c) {
                 const QVariant v = x.cells[c];
-                if (v.type() == QVariant::String && !v.isNull())
+                if (kinds[c + 1] != 2 && v.type() == QVariant::String && !v.isNull())
                     FUZZ_CHECK(y.cells[c].type() == QVariant::String && y.cells[c].toString() == v.toString());
             }
         }

@@ -509,6 +509,22 @@ void paFileBodies()
         const char *names[3] = {"full-plain", "full-blocks", "swap"};
         seed("pa_file_body", names[form], QByteArray(1, char((blocks ? 1 : 0) | (swap ? 2 : 0))) + data);
     }
+    // The capture's notes in columns that keep no text (a number, bytes): the notes section.
+    for (const char *text : {"*** Capture Started", "*** Demo mode"}) {
+        PAReportRecord r;
+        r.time = PANoTime;
+        r.flags = 1;
+        r.cells[1] = QString::fromLatin1(text);   // a byte column
+        r.cells[3] = QString::fromLatin1(text);   // a number column
+        store.Append(r);
+    }
+    for (const bool swap : {false, true}) {
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        PASaveBody(out, body, swap, -1, -1);
+        out.finish();
+        seed("pa_file_body", swap ? "notes-swap" : "notes-full", QByteArray(1, char(swap ? 2 : 0)) + data);
+    }
     FreeStatTree(stats);
 }
 
