@@ -10,9 +10,13 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -175,6 +179,72 @@ std::future<R> runAsync(Fn &&fn)
 
 } // namespace
 
+// The thread that writes a file's packed blocks: it takes the packings in
+// the order they were handed over, waits for each, and appends its bytes
+// to the file, so that neither the disk nor a slow packing holds up the
+// stream filling and packing its next blocks (only the memory of the blocks
+// in flight does). After a failure nothing more reaches the file: later
+// blocks are only given back.
+struct cBinStream::FileWriter {
+    std::mutex lock;
+    std::condition_variable wake;   // a block handed over, or closing
+    std::condition_variable done;   // a block written (or given back)
+    std::deque<std::future<Packed>> queue;
+    std::vector<Written> finished;   // buffers for the stream to take back
+    QString error;                   // the first failure
+    size_t outstanding = 0;          // handed over, not yet finished
+    bool closing = false;
+    platform::DirectAppender *appender = nullptr;
+    std::atomic<qint64> *counter = nullptr;
+    std::thread thread;
+
+    void run()
+    {
+        bool failed = false;
+        for (;;) {
+            std::future<Packed> next;
+            {
+                std::unique_lock<std::mutex> l(lock);
+                wake.wait(l, [&] { return closing || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                next = std::move(queue.front());
+                queue.pop_front();
+            }
+            Written w;
+            QString why;
+            if (!next.valid()) {
+                why = QString::fromLatin1(kNoMemoryToWrite);
+            } else {
+                Packed p = next.get();
+                if (!p.error.isEmpty()) {
+                    why = p.error;
+                } else if (!failed) {
+                    // As QDataStream writes a byte array: its 32-bit big-endian length, then its bytes.
+                    const quint32 n = quint32(p.packed.size());
+                    const char length[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+                    w.ok = appender->append(length, 4) && appender->append(p.packed.constData(), p.packed.size());
+                    if (!w.ok)
+                        why = QStringLiteral("The data could not be written");
+                    else if (counter)
+                        counter->fetch_add(p.plain.size(), std::memory_order_acq_rel);
+                }
+                w.packed = std::move(p.packed);
+                w.plain = std::move(p.plain);
+            }
+            failed = failed || !why.isEmpty();
+            {
+                std::lock_guard<std::mutex> l(lock);
+                if (!why.isEmpty() && error.isEmpty())
+                    error = why;
+                finished.push_back(std::move(w));
+                --outstanding;
+            }
+            done.notify_all();
+        }
+    }
+};
+
 cBinStream::cBinStream(QIODevice *device) : m_base(new QDataStream(device)) {}
 
 cBinStream::cBinStream(QByteArray *bytes, QIODevice::OpenMode mode) : m_base(new QDataStream(bytes, mode)) {}
@@ -334,8 +404,89 @@ void cBinStream::writeBlock()
     } catch (const std::bad_alloc &) {
         setError(QString::fromLatin1(kNoMemoryToWrite));
     }
+    if (m_fileWriter || startFileWriter()) {
+        {
+            std::lock_guard<std::mutex> l(m_fileWriter->lock);
+            while (!m_packing.empty()) {
+                m_fileWriter->queue.push_back(std::move(m_packing.front()));
+                m_packing.pop_front();
+                ++m_fileWriter->outstanding;
+            }
+        }
+        m_fileWriter->wake.notify_all();
+        awaitFileWriter(false);
+        return;
+    }
     while (m_packing.size() >= m_inFlight)
         writeOldestPacked();
+}
+
+bool cBinStream::startFileWriter()
+{
+    if (m_fileWriterTried)
+        return false;
+    m_fileWriterTried = true;
+    auto *file = qobject_cast<QFileDevice *>(m_base->device());
+    if (!file || file->handle() < 0 || m_appender || m_writing.valid())
+        return false;
+    try {
+        auto writer = std::make_unique<FileWriter>();
+        // The blocks of the file go to it by offset from here on (see finishAppending).
+        if (!file->flush()) {
+            setError(QStringLiteral("The data could not be written"));
+            return false;
+        }
+        m_appender = std::make_unique<platform::DirectAppender>(file->handle(), file->pos());
+        writer->appender = m_appender.get();
+        writer->counter = m_writtenCounter;
+        FileWriter *w = writer.get();
+        writer->thread = std::thread([w] { w->run(); });
+        m_fileWriter = std::move(writer);
+        // Packing is what a file's save waits for: a packer per core when
+        // the memory allows, so that a busy machine's spare cores are used.
+        m_inFlight = std::max(m_inFlight, size_t(fileWriteInFlightBlocks()));
+    } catch (const std::system_error &) {
+        return false;   // no thread: the blocks are written as they come (writeOldestPacked)
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+void cBinStream::awaitFileWriter(bool all)
+{
+    std::vector<Written> back;
+    QString error;
+    {
+        std::unique_lock<std::mutex> l(m_fileWriter->lock);
+        m_fileWriter->done.wait(l, [&] {
+            return all ? m_fileWriter->outstanding == 0 : m_fileWriter->outstanding < m_inFlight;
+        });
+        back.swap(m_fileWriter->finished);
+        error = m_fileWriter->error;
+    }
+    if (!error.isEmpty())
+        setError(error);
+    for (Written &w : back) {
+        if (m_spareBlocks.size() < m_inFlight && w.plain.isDetached() && w.plain.capacity() >= BlockThreshold)
+            m_spareBlocks.push_back(std::move(w.plain));
+        if (m_sparePacked.size() < m_inFlight && w.packed.isDetached())
+            m_sparePacked.push_back(std::move(w.packed));
+    }
+}
+
+void cBinStream::stopFileWriter()
+{
+    if (!m_fileWriter)
+        return;
+    awaitFileWriter(true);
+    {
+        std::lock_guard<std::mutex> l(m_fileWriter->lock);
+        m_fileWriter->closing = true;
+    }
+    m_fileWriter->wake.notify_all();
+    m_fileWriter->thread.join();
+    m_fileWriter.reset();
 }
 
 void cBinStream::writeOldestPacked()
@@ -413,6 +564,8 @@ void cBinStream::endWriting()
 
 void cBinStream::drainPacked()
 {
+    stopFileWriter();
+    m_fileWriterTried = false;
     while (!m_packing.empty())
         writeOldestPacked();
     endWriting();
@@ -924,16 +1077,32 @@ bool cBinStream::uncompress(const QByteArray &packed, QByteArray &out)
     return inflateBlock(packed, out);
 }
 
-int cBinStream::inFlightBlocks()
+namespace {
+
+// Blocks in flight within `most` bytes (and an eighth of the free memory),
+// at most one per core.
+int blocksInFlight(qint64 most)
 {
     // A block in flight holds up to a block's plain bytes and its packed bytes.
-    constexpr qint64 perBlock = 2 * qint64(BlockThreshold + (1 << 20));
-    qint64 room = kInFlightBytes;
+    constexpr qint64 perBlock = 2 * qint64(cBinStream::BlockThreshold + (1 << 20));
+    qint64 room = most;
     platform::MemoryStatus status;
     if (platform::memoryStatus(status))
-        room = std::min<qint64>(room, qint64(std::min<quint64>(status.availPhysical / 8, quint64(kInFlightBytes))));
+        room = std::min<qint64>(room, qint64(std::min<quint64>(status.availPhysical / 8, quint64(most))));
     const int cores = std::clamp(QThread::idealThreadCount(), 2, 16);
     return int(std::clamp<qint64>(room / perBlock, 2, cores));
+}
+
+} // namespace
+
+int cBinStream::inFlightBlocks()
+{
+    return blocksInFlight(kInFlightBytes);
+}
+
+int cBinStream::fileWriteInFlightBlocks()
+{
+    return blocksInFlight(kFileWriteInFlightBytes);
 }
 
 void cBinStream::setAllocationCheck(AllocationCheck check)

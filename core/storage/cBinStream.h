@@ -48,6 +48,8 @@ public:
     static constexpr int BlockThreshold = 0xA00000; // 10,485,760 bytes
     // The most memory the blocks in flight of one stream may hold.
     static constexpr qint64 kInFlightBytes = qint64(192) << 20;
+    // The same for the blocks of a file being written (see FileWriter).
+    static constexpr qint64 kFileWriteInFlightBytes = qint64(384) << 20;
 
     explicit cBinStream(QIODevice *device);
     cBinStream(QByteArray *bytes, QIODevice::OpenMode mode);
@@ -138,6 +140,8 @@ public:
 
     // Blocks a stream entering block mode now would keep in flight at most.
     static int inFlightBlocks();
+    // Blocks a stream writing a file keeps in flight at most.
+    static int fileWriteInFlightBlocks();
     // Test seam: asked before each buffer the stream allocates for a block
     // (`bytes` long); true makes that allocation fail as if memory ran out.
     // Null: no such check. May be called on worker threads.
@@ -165,6 +169,16 @@ private:
     void drainPacked();
     // Waits for the block being written and takes its buffers back.
     void endWriting();
+    // A file's packed blocks go to a thread of its own that writes them in
+    // order as they are packed (see FileWriter in the source): started with
+    // the first block (false when the device is no file or the thread cannot
+    // start), handed each block's packing, and waited for until fewer than
+    // the blocks in flight (or, `all`, none) are left to it; its buffers and
+    // its first failure come back to the stream then.
+    struct FileWriter;
+    bool startFileWriter();
+    void awaitFileWriter(bool all);
+    void stopFileWriter();
     // Ends the appending of blocks to a file: its last bytes written, the
     // file's position after them.
     void finishAppending();
@@ -214,6 +228,8 @@ private:
     bool m_outOfMemory = false;
     std::deque<std::future<Packed>> m_packing;
     std::future<Written> m_writing;   // the block being written (at most one)
+    std::unique_ptr<FileWriter> m_fileWriter;
+    bool m_fileWriterTried = false;
     // Writes the packed blocks of a file at their offsets (block mode, writing).
     std::unique_ptr<platform::DirectAppender> m_appender;
     // Buffers of finished blocks, reused so that their memory is not faulted in anew.

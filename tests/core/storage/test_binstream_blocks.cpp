@@ -523,16 +523,22 @@ TEST(BinStreamBlocks, MemoryRunningOutFailsTheReadWithAReason)
 
 TEST(BinStreamBlocks, MemoryRunningOutFailsTheWriteAndNoLaterBlockReachesTheDevice)
 {
-    // 100 MiB written; memory runs out at once, or when some blocks are on
+    // 100 MiB written into memory and into a file (whose blocks a thread of
+    // their own writes); memory runs out at once, or when some blocks are on
     // their way. What reached the device is whole blocks of the data's
     // start, nothing after the failed block.
     const QByteArray piece = makePiece(5, counting);
-    for (int left : {0, 3, 9}) {
-        SCOPED_TRACE(left);
+    for (int left : {0, 3, 9})
+    for (bool toFile : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "left " << left << " file " << toFile);
         QByteArray bytes;
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
         {
             MemoryRunsOut limit(left);
-            cBinStream s(&bytes, QIODevice::WriteOnly);
+            QBuffer memory(&bytes);
+            ASSERT_TRUE(memory.open(QIODevice::WriteOnly));
+            cBinStream s(toFile ? static_cast<QIODevice *>(&file) : &memory);
             s.setBlockMode(true);
             for (int i = 0; i < 100; ++i) {
                 s.writeRawData(piece.constData(), piece.size());
@@ -542,6 +548,10 @@ TEST(BinStreamBlocks, MemoryRunningOutFailsTheWriteAndNoLaterBlockReachesTheDevi
             EXPECT_GT(g_refused.load(), 0);
             EXPECT_TRUE(s.hasError());
             EXPECT_EQ(s.errorString(), QStringLiteral("Not enough memory to write the data"));
+        }
+        if (toFile) {
+            ASSERT_TRUE(file.seek(0));
+            bytes = file.readAll();
         }
         QByteArray expected;
         for (int i = 0; i < 100; ++i) {
