@@ -156,7 +156,10 @@ int formatTimeLatin1(char *out, double ps, int precision, bool trimZeros, bool s
                      spaceBeforeUnit, u);
 }
 
-bool timePsParts(qint64 ps, int precision, TimeTextParts *out)
+namespace {
+
+// timePsParts, inlined where the precision is known.
+inline bool timeParts(qint64 ps, int precision, TimeTextParts *out)
 {
     // Below 100 s the quotients of the double arithmetic lie so close to the
     // exact ones that both round alike, but for an exact tie (half a unit of
@@ -204,6 +207,13 @@ bool timePsParts(qint64 ps, int precision, TimeTextParts *out)
     out->digits = digits;
     out->unit = u;
     return true;
+}
+
+} // namespace
+
+bool timePsParts(qint64 ps, int precision, TimeTextParts *out)
+{
+    return timeParts(ps, precision, out);
 }
 
 int formatTimePsLatin1(char *out, qint64 ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision)
@@ -276,12 +286,13 @@ inline quint32 remainder32(quint32 a, quint64 m, quint32 d)
 bool SearchTimeNeedle::verdict(const SEARCH_COND_NODE &node, qint64 ps, bool rowScan, SearchVerdict *v)
 {
     const Plan &plan = planFor(node);
+    const int u = unitOf(ps);
+    if (plan.anchored && plan.unit[u] != kSuffix) {
+        *v = result(node.kind, plan.unit[u] == kAlways, false);
+        return true;
+    }
     TimeTextParts t;
-    if (plan.anchored && plan.headDigits && timePsParts(ps, 9, &t)) {
-        if (plan.unit[t.unit] != kSuffix) {
-            *v = result(node.kind, plan.unit[t.unit] == kAlways, false);
-            return true;
-        }
+    if (plan.anchored && plan.headDigits && timeParts(ps, 9, &t)) {
         // The number's end from its parts. Below 100 s the integer part has
         // at most three digits and the decimals nine: all within 32 bits.
         const quint32 pow = plan.headPow;
@@ -291,7 +302,7 @@ bool SearchTimeNeedle::verdict(const SEARCH_COND_NODE &node, qint64 ps, bool row
             // when no sign or digit is before them.
             const quint32 integer = quint32(t.integer);
             found = (plan.head == 1 || integer >= pow / 10) && remainder32(integer, plan.headMod, pow) == plan.headValue;
-            whole = found && !t.negative && integer < pow && plan.wholeUnit[t.unit];
+            whole = found && !t.negative && integer < pow && plan.wholeUnit[u];
         } else {
             // "[-]integer.decimals" (the head has no '.'): the head ends the
             // nine decimals, trailing zeros dropped (one digit stays) when trimmed.
@@ -310,11 +321,6 @@ bool SearchTimeNeedle::verdict(const SEARCH_COND_NODE &node, qint64 ps, bool row
             found = plan.head <= length && remainder32(d, plan.headMod, pow) == plan.headValue;
         }
         *v = result(node.kind, found, whole);
-        return true;
-    }
-    const int u = unitOf(ps);
-    if (plan.anchored && plan.unit[u] != kSuffix) {
-        *v = result(node.kind, plan.unit[u] == kAlways, false);
         return true;
     }
     char buf[64];

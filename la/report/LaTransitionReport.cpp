@@ -313,10 +313,25 @@ private:
         const qint64 block = row & ~qint64(kBlock - 1);
         if (block != m_block) {
             m_block = block;
+            m_blockTimes = false;
             const qint64 n = qMin<qint64>(kBlock, m_r.m_rowCount - block);
+            // The rows' sample indexes as runs of the row list (a row beyond it: -1).
+            const qint64 listed = m_r.m_everySample ? 0 : qBound<qint64>(0, m_r.m_rows->Count() - block, n);
+            if (m_r.m_everySample) {
+                for (qint64 i = 0; i < n; ++i)
+                    m_blockE[size_t(i)] = block + i;
+            } else {
+                qint64 k = 0;
+                if (listed > 0)
+                    forEachListRun<int>(m_r.m_rows.get(), block, listed, [&](const int *p, qint64 len) {
+                        for (qint64 j = 0; j < len; ++j)
+                            m_blockE[size_t(k++)] = p[j];
+                    });
+                for (qint64 i = listed; i < n; ++i)
+                    m_blockE[size_t(i)] = -1;
+            }
             for (qint64 i = 0; i < n; ++i) {
-                const qint64 e = m_r.rowSample(int(block + i));
-                m_blockE[size_t(i)] = e;
+                const qint64 e = m_blockE[size_t(i)];
                 // A sample never straddles a chunk of the list: its bytes are read in place.
                 const quint8 *p = (e >= 0 && e < m_count)
                     ? m_r.m_store->pDataList->DataAt(quint64(e) * quint64(m_sampleBytes))
@@ -360,6 +375,38 @@ private:
         return made;
     }
 
+    // The timestamp of the row's sample e: the block's times read at once,
+    // on the first ask (a search may leave the time column alone).
+    quint64 rowTime(qint64 row, qint64 e)
+    {
+        const size_t i = size_t(row - m_block);
+        if (m_block < 0 || i >= size_t(kBlock) || m_blockE[i] != e)
+            return m_r.m_store->timeAt(e);
+        if (!m_blockTimes) {
+            const qint64 n = qMin<qint64>(kBlock, m_r.m_rowCount - m_block);
+            kVListBase<quint64> *times = m_r.m_store->pTimeList;
+            // Consecutive samples (one row each) as runs of the list, else one by one.
+            const qint64 first = m_blockE[0];
+            bool consecutive = first >= 0 && first + n <= m_count;
+            for (qint64 k = 1; k < n && consecutive; ++k)
+                consecutive = m_blockE[size_t(k)] == first + k;
+            if (consecutive) {
+                qint64 k = 0;
+                forEachListRun<quint64>(times, first, n, [&](const quint64 *p, qint64 len) {
+                    for (qint64 j = 0; j < len; ++j)
+                        m_blockTime[size_t(k++)] = p[j];
+                });
+            } else {
+                for (qint64 k = 0; k < n; ++k) {
+                    const qint64 ek = m_blockE[size_t(k)];
+                    m_blockTime[size_t(k)] = ek >= 0 && ek < m_count ? *times->At(quint64(ek)) : 0;
+                }
+            }
+            m_blockTimes = true;
+        }
+        return m_blockTime[i];
+    }
+
     SearchVerdict formatted(const SEARCH_COND_NODE &node, int row, int column, bool rowScan) const
     {
         return SEARCH_COND_CREATE_HELPER::cellVerdict(node, m_r.data(m_r.index(row, column), Qt::DisplayRole),
@@ -378,7 +425,7 @@ private:
         if (const SearchVerdict *v = m_timeConstants.find(node, counts ? 1 : 0,
                                                           counts ? "0123456789-" : "0123456789.- pnums"))
             return *v;
-        const qint64 rel = qint64(m_r.m_store->timeAt(e)) - m_r.m_timeOrigin;
+        const qint64 rel = qint64(rowTime(row, e)) - m_r.m_timeOrigin;
         if (!counts) {
             SearchVerdict v;
             return m_timeNeedle.verdict(node, rel, rowScan, &v) ? v : formatted(node, row, 0, rowScan);
@@ -415,6 +462,8 @@ private:
     qint64 m_block = -1;                // the first row of the block read
     qint64 m_blockE[kBlock];
     const quint8 *m_blockSample[kBlock];
+    quint64 m_blockTime[kBlock];        // of the block's rows, when m_blockTimes
+    bool m_blockTimes = false;
     qint64 m_row = -1;                  // the row of m_e and m_sample
     qint64 m_e = -1;                    // its sample index
     const quint8 *m_sample = nullptr;   // its sample's bytes in the store; null: no cell has content

@@ -412,7 +412,9 @@ TEST(AdvSearchReaders, TransitionReportFindsWhatItsCellTextsFind)
     // One row per sample, and a report whose first label has no channel list
     // (no cell has content).
     r.setSource(&w, L.l.data(), chosen, 0, true);
-    expectSameHits(r, {{2, 0, "1", 1, ',', ~quint64(0), ""}, {1, 0, "", 1, ',', ~quint64(0), ""}}, true);
+    std::vector<Condition> everySample = {{2, 0, "1", 1, ',', ~quint64(0), ""}, {1, 0, "", 1, ',', ~quint64(0), ""}};
+    addTimeNeedles(r, &everySample);
+    expectSameHits(r, everySample, true);
     const int noList[] = {10, 1, -1};
     r.setSource(&w, L.l.data(), noList, 0, false);
     expectSameHits(r, {{1, 0, "", 1, ',', ~quint64(0), ""}, {0, 0, "", 1, ',', ~quint64(0), ""}}, true);
