@@ -371,13 +371,20 @@ void cPAUSB11_FWData::EmitPacket()
             break;
         }
     }
-    PAReportRecord &row = BeginRow();
-    row.time = m_rowTime;
-    row.flags = m_errorText ? 0 : 15;
-    if (blob) {
+    const quint8 flags = m_errorText ? 0 : 15;
+    if (blob)
         f |= HasData;
+    // Staged whole in the store inside a block, else built and added.
+    PAReportRecord *row = nullptr;
+    quint8 *out = StageCompactRow(&kUsb11CompactRow, f, quint32(blob), m_rowTime, flags);
+    if (!out) {
+        row = &BeginRow();
+        row->time = m_rowTime;
+        row->flags = flags;
+        out = row->cells.SetCompact(&kUsb11CompactRow, f, quint32(blob));
+    }
+    if (blob) {
         const int n = len - 3;
-        quint8 *out = row.cells.SetCompact(&kUsb11CompactRow, f, quint32(blob));
         out[0] = 3;
         out[1] = controlData ? m_setupContext : 0;
         out[2] = m_lastPid;
@@ -387,12 +394,11 @@ void cPAUSB11_FWData::EmitPacket()
         std::memcpy(out + 6, p + 1, size_t(n));
         if (controlData)
             ++m_stage;
-    } else {
-        row.cells.SetCompact(&kUsb11CompactRow, f, 0);
     }
     if (index >= 0)
         m_lastPid = p[0];
-    EndRow(row);
+    if (row)
+        EndRow(*row);
 }
 
 } // namespace pa::modules::usb11

@@ -131,7 +131,8 @@ void cUSB11Stat::clearCounts()
     m_packetBytes = 0;
 }
 
-quint8 cUSB11Stat::EndedChildren(quint8 pid)
+namespace {
+quint8 endedChildrenOf(quint8 pid)
 {
     switch (pid) {
     case Usb11PidStall:
@@ -152,6 +153,24 @@ quint8 cUSB11Stat::EndedChildren(quint8 pid)
         return 0;
     }
 }
+
+// endedChildrenOf of every byte, looked up once.
+struct EndedChildrenTable {
+    quint8 mask[256];
+    EndedChildrenTable()
+    {
+        for (int b = 0; b < 256; ++b)
+            mask[b] = endedChildrenOf(quint8(b));
+    }
+};
+const EndedChildrenTable kEndedChildren;
+} // namespace
+
+quint8 cUSB11Stat::EndedChildren(quint8 pid)
+{
+    return kEndedChildren.mask[pid];
+}
+
 void cUSB11Stat::ResetTree()
 {
     StatLock lock(this);
