@@ -349,11 +349,11 @@ protected:
         if (trace)
             room = qMin(room, kTraceBatch - count);
         const quint32 *words = m_words;
-        const qint64 last = m_wordCount - 1;
+        // The pairs there is room for, each whole inside the block.
+        const qint64 end = i + 2 * qMax<qint64>(0, qMin<qint64>(room, (m_wordCount - i) / 2));
+        const qint64 from = i;
         qint64 now = m_runningTime;
-        qint64 delta = m_lastDelta;
-        bool took = false;
-        while (room > 0 && i < last && now < (qint64(1) << 62)) {
+        while (i < end && now < (qint64(1) << 62)) {
             const quint32 t = words[i], e = words[i + 1];
             // t: 0xC0000001 .. 0xDFFFFFFF; e: an event word of the run's kind.
             if (t - 0xC0000001u > 0x1FFFFFFEu)
@@ -361,8 +361,7 @@ protected:
             const qint64 step = qint64(quint64(t & 0x1FFFFFFFu) * tick);
             if (!kind(e, now + step))
                 break;
-            delta = step;
-            now += delta;
+            now += step;
             m_runningTime = now;
             if (trace) {
                 m_traceTimes[count] = now;
@@ -370,16 +369,15 @@ protected:
                 ++count;
             }
             i += 2;
-            --room;
-            took = true;
-            lastTaken = e;
             if (!take(e))
                 break;
         }
         m_traceCount = count;
-        if (took) {
-            m_lastDelta = delta;
+        if (i != from) {
+            // The last pair's time word and event.
+            m_lastDelta = qint64(quint64(words[i - 2] & 0x1FFFFFFFu) * tick);
             m_dataLost = 0;
+            lastTaken = words[i - 1];
         }
         return i;
     }
