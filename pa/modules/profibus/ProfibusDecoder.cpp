@@ -168,7 +168,7 @@ void cPAProfiBus_FWData::BeginDecode(int bytes, bool trace)
     BeginCapture(bytes, trace);
     m_started = true;
     m_inTelegram = m_endFlag = false;
-    m_count = 0;
+    m_count = m_countedTo = m_pending68 = 0;
     m_errorCode = 0;
     if (cProfiBusStat *s = stat())
         s->SetRowCount(RowCount());
@@ -193,7 +193,7 @@ inline void cPAProfiBus_FWData::step(bool start, bool end, int error, bool recei
     if (start) {
         if (m_count > 0) {
             EmitRow();
-            m_count = 0;
+            dropChars();
         }
         m_inTelegram = true;
         m_endFlag = false;
@@ -208,7 +208,7 @@ inline void cPAProfiBus_FWData::step(bool start, bool end, int error, bool recei
     if (m_count >= ProfiBusMaxChars) {
         // Too long for a telegram: dropped without rows.
         m_inTelegram = m_endFlag = false;
-        m_count = 0;
+        dropChars();
         return;
     }
     if (!m_inTelegram)
@@ -216,12 +216,11 @@ inline void cPAProfiBus_FWData::step(bool start, bool end, int error, bool recei
     if (received) {
         m_rowTime = m_runningTime;
         if (m_count == 0) {
-            countPendingChars();
             if (cProfiBusStat *s = stat())
                 holds(s) ? s->CountStartHeld(c) : s->CountStart(c);
+            m_countedTo = 1;   // the start character counted
         } else {
-            ++m_pendingChars;
-            m_pendingCounted += c != 0x68;
+            m_pending68 += c == 0x68;
         }
         m_chars[m_count++] = c;
         m_times[m_count] = m_rowTime;
@@ -237,12 +236,12 @@ inline bool cPAProfiBus_FWData::takePlainChar(quint32 w)
     constexpr quint32 mask = (1u << 8) | (1u << 9) | (1u << 10) | (7u << 11);
     if ((w & mask) != (1u << 10) || !m_inTelegram || m_count <= 0 || m_count >= ProfiBusMaxChars)
         return false;
-    const quint8 c = quint8(w);
-    m_rowTime = m_runningTime;
-    ++m_pendingChars;
-    m_pendingCounted += c != 0x68;
-    m_chars[m_count++] = c;
-    m_times[m_count] = m_rowTime;
+    // Counted in the statistics by the next countPendingChars.
+    const qint64 now = m_runningTime;
+    m_rowTime = now;
+    m_pending68 += quint8(w) == 0x68;
+    m_chars[m_count] = quint8(w);
+    m_times[++m_count] = now;
     return true;
 }
 
@@ -261,11 +260,21 @@ void cPAProfiBus_FWData::WalkBlockEvents()
 
 void cPAProfiBus_FWData::countPendingChars()
 {
-    if (m_pendingChars == 0)
+    const int from = m_countedTo, to = m_count;
+    if (to <= from)
         return;
+    // Every character counts in its kind but 0x68.
+    const int counted = (to - from) - m_pending68;
+    m_countedTo = to;
+    m_pending68 = 0;
     if (cProfiBusStat *s = stat())
-        holds(s) ? s->CountCharsHeld(m_pendingChars, m_pendingCounted) : s->CountChars(m_pendingChars, m_pendingCounted);
-    m_pendingChars = m_pendingCounted = 0;
+        holds(s) ? s->CountCharsHeld(to - from, counted) : s->CountChars(to - from, counted);
+}
+
+void cPAProfiBus_FWData::dropChars()
+{
+    countPendingChars();
+    m_count = m_countedTo = m_pending68 = 0;
 }
 
 void cPAProfiBus_FWData::closeTelegram()
@@ -276,7 +285,7 @@ void cPAProfiBus_FWData::closeTelegram()
         holds(s) ? s->CountEndHeld() : s->CountEnd();
     EmitRow();
     m_inTelegram = m_endFlag = false;
-    m_count = 0;
+    m_count = m_countedTo = m_pending68 = 0;
 }
 
 inline void cPAProfiBus_FWData::fieldRow(int field, int pos, int kind, quint64 extra, quint8 flag, bool last)
@@ -289,7 +298,9 @@ inline void cPAProfiBus_FWData::fieldRow(int field, int pos, int kind, quint64 e
             flag = 0;
     }
     w &= ~(1ull << 63);
-    if (!StageCompactRow(&kCompactRow, w, 0, m_times[pos], flag))
+    if (PARowStore *store = m_stageStore)
+        store->StageCompact(m_staged++, &kCompactRow, w, 0, m_times[pos], flag);
+    else
         AddCompactRow(&kCompactRow, w, m_times[pos], flag);
 }
 
@@ -301,6 +312,8 @@ void cPAProfiBus_FWData::EmitRow()
 {
     if (m_count <= 0)
         return;
+    // The store the telegram's rows are staged in (as StageCompactRow finds it).
+    m_stageStore = m_staging ? RowStore() : nullptr;
     const ProfiBusKind kind = ProfiBusKindOf(m_chars[0]);
     switch (kind) {
     case KindSD1: emitSD1(); break;

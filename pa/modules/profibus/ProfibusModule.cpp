@@ -25,6 +25,7 @@ const PAColumnDesc kCols[] = {
 enum Child : int { ChFrame = 0, ChLE, ChLEr, ChDA, ChSA, ChFC, ChDU, ChFCS, ChED, ChildCount };
 const char *const kChildNames[ChildCount] = {"Frame", "LE", "LEr", "DA", "SA", "FC", "DU", "FCS", "ED"};
 const qint16 kChildIds[ChildCount] = {3, 3, 4, 5, 6, 7, 10, 11, 12};
+static_assert(int(ChildCount) == 9, "the kinds at hand keep nine field items");
 const char *const kKindNames[6] = {"SD1 (%02X)", "SD2 (%02X)", "SD3 (%02X)", "SD4 (%02X)", "SC (%02X)", "SD"};
 
 } // namespace
@@ -111,6 +112,7 @@ void cProfiBusStat::ResetTree()
 {
     QMutexLocker lock(&m_mutex);
     FreeStatTree(m_working);
+    forgetKinds();
     appendRoot();
     m_kindCount = 0;
     m_current = -1;
@@ -120,15 +122,72 @@ void cProfiBusStat::ResetTree()
 
 void cProfiBusStat::UpdateStat() { m_rowCount = 0; }
 
-void cProfiBusStat::CountStartHeld(int s)
+namespace {
+
+// The field items a telegram of kind `kind` with `chars` characters after
+// its start delimiter counts in (bit f: field item f), each with its row and
+// an amount of 1, but the data units' `du`. A frame item of a kind but SC
+// takes the kind's character count instead.
+quint32 fieldMask(int kind, int chars, int &du)
 {
+    constexpr quint32 frame = 1u << ChFrame;
+    const int k = chars;
+    du = 0;
+    switch (kind) {
+    case KindSC:
+        return frame;
+    case KindSD1:
+        return k == 5 ? frame | 1u << ChDA | 1u << ChSA | 1u << ChFC | 1u << ChFCS | 1u << ChED : 0;
+    case KindSD2: {
+        if (k < 5)
+            return 0;
+        quint32 m = frame | 1u << ChLE | 1u << ChLEr | 1u << ChFCS | 1u << ChED;
+        if (k != 5)
+            m |= 1u << ChDA;
+        if (k > 6)
+            m |= 1u << ChSA;
+        if (k > 7)
+            m |= 1u << ChFC;
+        if (k >= 11) {
+            m |= 1u << ChDU;
+            du = k - 10;
+        }
+        return m;
+    }
+    case KindSD3:
+        if (k != 13)
+            return 0;
+        du = 8;
+        return frame | 1u << ChDA | 1u << ChSA | 1u << ChFC | 1u << ChDU | 1u << ChFCS | 1u << ChED;
+    case KindSD4:
+        return k == 2 ? frame | 1u << ChDA | 1u << ChSA : 0;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+void cProfiBusStat::forgetKinds()
+{
+    m_kinds.clear();
+    std::memset(m_kindOfChar, 0, sizeof(m_kindOfChar));
+    m_kindsGeneration = m_treeGeneration;
+}
+
+int cProfiBusStat::kindOf(int s)
+{
+    if (m_kindsGeneration != m_treeGeneration)
+        forgetKinds();   // the page emptied the tree: what was kept aside went with it
     if (m_working.isEmpty())
         appendRoot();
+    const quint8 c = quint8(s);
+    if (m_kindOfChar[c])
+        return m_kindOfChar[c] - 1;
     // Every start character that names no telegram kind counts in one "SD" item.
     const int kindOf = ProfiBusKindOf(s);
     int found = -1;
-    for (int i = 1; i < m_working.size(); ++i) {
-        const int v = m_working.at(i).v1;
+    for (int i = 0; i < int(m_kinds.size()); ++i) {
+        const int v = m_kinds[size_t(i)].item->v1;
         if (v == s || (kindOf == KindOther && ProfiBusKindOf(v) == KindOther)) {
             found = i;
             break;
@@ -143,108 +202,101 @@ void cProfiBusStat::CountStartHeld(int s)
             kindOf == KindOther ? QByteArray("SD") : QString::asprintf(kKindNames[kindOf], s).toLatin1();
         item.SetName(name.constData());
         item.subList = new PTC_STAT_LIST;
-        for (int c = 0; c < ChildCount; ++c)
-            item.subList->append(common::MakeStatItem(kChildIds[c], kChildNames[c], 0, 0, 0));
+        for (int f = 0; f < ChildCount; ++f)
+            item.subList->append(common::MakeStatItem(kChildIds[f], kChildNames[f], 0, 0, 0));
         m_working.append(item);
-        found = m_working.size() - 1;
         ++m_kindCount;
         // The root's second 16-bit field: the count of kinds seen.
         m_working[0].childCount = qint16(m_kindCount);
+        // The working tree is this object's own, never shared: its items
+        // stay where they are until it is emptied.
+        Kind k;
+        k.item = const_cast<PTC_STAT *>(&m_working.at(m_working.size() - 1));
+        for (int f = 0; f < ChildCount; ++f)
+            k.fields[f] = const_cast<PTC_STAT *>(&k.item->subList->at(f));
+        k.kind = kindOf;
+        k.asFrame = (1u << ChildCount) - 1;
+        m_kinds.push_back(std::move(k));
+        found = int(m_kinds.size()) - 1;
     }
-    PTC_STAT &kind = const_cast<PTC_STAT &>(m_working.at(found));   // (the tree is never shared)
-    kind.v2 += 1;
-    kind.v3 += 1;
-    if (m_rowCount == 0)
-        m_rowCount = 1;
-    kind.rows.append(m_rowCount);
-    m_current = found;
-    m_currentGeneration = m_treeGeneration;
-    m_chars = 0;
+    m_kindOfChar[c] = quint8(found + 1);
+    return found;
 }
 
-void cProfiBusStat::CountCharsHeld(int chars, int counted)
+void cProfiBusStat::putRows(Kind &k)
 {
-    if (m_current < 0 || m_currentGeneration != m_treeGeneration || m_current >= m_working.size())
+    if (!k.starts.empty()) {
+        k.item->rows.append(k.starts.data(), int(k.starts.size()));
+        k.starts.clear();
+    }
+    if (k.ends.empty())
         return;
-    const_cast<PTC_STAT &>(m_working.at(m_current)).v3 += counted;
-    m_chars += chars;
+    // The frame item's rows in one run, the counts of each field item with
+    // them; a field item whose rows have been the frame item's all along
+    // takes a copy of its list, any other its own run.
+    constexpr quint32 all = (1u << ChildCount) - 1;
+    std::vector<qint32> &rows = m_runRows;
+    rows.clear();
+    qint64 counts[ChildCount] = {}, du = 0;
+    qint32 lastKindChars = 0;
+    quint32 asFrame = k.asFrame;
+    for (End &e : k.ends) {
+        int amount = 0;
+        const quint32 m = fieldMask(k.kind, e.chars, amount);
+        e.chars = int(m);   // the mask, for the field items of runs of their own
+        du += amount;
+        if (m & 1u) {
+            asFrame &= m;
+            rows.push_back(e.row);
+            lastKindChars = e.kindChars;
+        } else {
+            asFrame &= ~m & all;
+        }
+        for (quint32 b = m; b; b &= b - 1)
+            ++counts[__builtin_ctz(b)];
+    }
+    k.asFrame = asFrame;
+    for (int f = 0; f < ChildCount; ++f) {
+        if (!counts[f])
+            continue;
+        PTC_STAT &item = *k.fields[f];
+        const qint64 amount = f == ChDU ? du : counts[f];
+        if (f == ChFrame && k.kind != KindSC) {
+            item.v2 += qint32(counts[f]);
+            item.v3 = lastKindChars;   // the kind's characters when its last frame ended
+        } else {
+            item.v2 += qint32(amount);
+            item.v3 += qint32(amount);
+        }
+        if (f == ChFrame) {
+            item.rows.append(rows.data(), int(rows.size()));
+        } else if (asFrame & (1u << f)) {
+            item.rows = k.fields[ChFrame]->rows;
+        } else {
+            std::vector<qint32> own;
+            for (const End &e : k.ends)
+                if (quint32(e.chars) & (1u << f))
+                    own.push_back(e.row);
+            item.rows.append(own.data(), int(own.size()));
+        }
+    }
+    k.ends.clear();
 }
 
-void cProfiBusStat::CountEndHeld()
+void cProfiBusStat::Settle()
 {
-    if (m_current < 0 || m_currentGeneration != m_treeGeneration || m_current >= m_working.size())
+    if (m_kindsGeneration != m_treeGeneration) {
+        forgetKinds();
         return;
-    // The working tree is this object's own, never shared: at() reaches its
-    // items without the check for a shared list that operator[] makes.
-    PTC_STAT &kind = const_cast<PTC_STAT &>(m_working.at(m_current));
-    if (!kind.subList || kind.subList->size() < ChildCount)
-        return;
-    const int k = m_chars;
-    PTC_STAT_LIST &sub = *kind.subList;
-    const qint32 row = m_rowCount;
-    auto countChild = [&sub, row](int child, int amount) {
-        PTC_STAT &ch = const_cast<PTC_STAT &>(sub.at(child));
-        ch.v2 += amount;
-        ch.v3 += amount;
-        ch.rows.append(row);
-    };
-    auto frame = [&]() {
-        PTC_STAT &f = const_cast<PTC_STAT &>(sub.at(ChFrame));
-        f.v2 += 1;
-        f.v3 = kind.v3;
-        f.rows.append(row);
-    };
-    switch (ProfiBusKindOf(kind.v1)) {
-    case KindSC:
-        countChild(ChFrame, 1);
-        break;
-    case KindSD1:
-        if (k == 5) {
-            frame();
-            for (int c : {ChDA, ChSA, ChFC, ChFCS, ChED})
-                countChild(c, 1);
-        }
-        break;
-    case KindSD2:
-        if (k >= 5) {
-            frame();
-            for (int c : {ChLE, ChLEr, ChFCS, ChED})
-                countChild(c, 1);
-            if (k != 5)
-                countChild(ChDA, 1);
-            if (k > 6)
-                countChild(ChSA, 1);
-            if (k > 7)
-                countChild(ChFC, 1);
-            if (k >= 11)
-                countChild(ChDU, k - 10);
-        }
-        break;
-    case KindSD3:
-        if (k == 13) {
-            frame();
-            for (int c : {ChDA, ChSA, ChFC})
-                countChild(c, 1);
-            countChild(ChDU, 8);
-            countChild(ChFCS, 1);
-            countChild(ChED, 1);
-        }
-        break;
-    case KindSD4:
-        if (k == 2) {
-            frame();
-            for (int c : {ChDA, ChSA})
-                countChild(c, 1);
-        }
-        break;
-    default:
-        break;
     }
+    for (Kind &k : m_kinds)
+        putRows(k);
 }
 
 PTC_STAT_LIST cProfiBusStat::Snapshot()
 {
     QMutexLocker lock(&m_mutex);
+    Settle();
     PTC_STAT_LIST copy;
     CopyStatTree(copy, m_working);
     return copy;

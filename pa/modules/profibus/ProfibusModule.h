@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace pa::modules::profibus {
 
 constexpr qint32 ProfiBusProtocolId = 112;
@@ -122,19 +124,86 @@ public:
         CountEndHeld();
     }
     // The same while the caller holds the statistics for its block (BeginBatch).
-    void CountStartHeld(int startChar);
-    void CountCharsHeld(int chars, int counted);
-    void CountEndHeld();
+    void CountStartHeld(int startChar)
+    {
+        const quint8 c = quint8(startChar);
+        const int found = m_kindsGeneration == m_treeGeneration && m_kindOfChar[c] ? m_kindOfChar[c] - 1 : kindOf(startChar);
+        Kind &k = m_kinds[size_t(found)];
+        k.item->v2 += 1;
+        k.item->v3 += 1;
+        if (m_rowCount == 0)
+            m_rowCount = 1;
+        k.starts.push_back(m_rowCount);
+        if (k.starts.size() >= KeptRows)
+            putRows(k);
+        m_current = found;
+        m_currentGeneration = m_treeGeneration;
+        m_chars = 0;
+    }
+    void CountCharsHeld(int chars, int counted)
+    {
+        if (m_current < 0 || m_currentGeneration != m_treeGeneration)
+            return;
+        m_kinds[size_t(m_current)].item->v3 += counted;
+        m_chars += chars;
+    }
+    void CountEndHeld()
+    {
+        if (m_current < 0 || m_currentGeneration != m_treeGeneration)
+            return;
+        // The field items count it when their lists take its row.
+        Kind &k = m_kinds[size_t(m_current)];
+        k.ends.push_back(End{m_rowCount, m_chars, k.item->v3});
+        if (k.ends.size() >= KeptRows)
+            putRows(k);
+    }
     // A copy of the working tree (tests).
     PTC_STAT_LIST Snapshot();
 
+protected:
+    // The rows kept aside into their items' lists.
+    void Settle() override;
+
 private:
+    static constexpr int FieldItems = 9;
+    // The rows a kind keeps aside before its lists take them.
+    static constexpr size_t KeptRows = 4096;
+    // A telegram that ended: its row, its characters after the start
+    // delimiter and its kind's character count then.
+    struct End {
+        qint32 row, chars, kindChars;
+    };
+    // A kind item and its field items at hand (they stay where they are
+    // until the tree is emptied), with the rows counted in them and not yet
+    // in their lists: the lists take them in runs.
+    struct Kind {
+        PTC_STAT *item = nullptr;
+        PTC_STAT *fields[FieldItems] = {};
+        int kind = KindOther;
+        // Field items (bit f: item f) whose rows have been the frame item's
+        // all along: their lists are copies of its list (copies share their blocks).
+        quint32 asFrame = 0;
+        std::vector<qint32> starts;
+        std::vector<End> ends;
+    };
     void appendRoot();
+    // The kind item of start character s (made when it is new): its place in m_kinds.
+    int kindOf(int s);
+    // The rows a kind keeps aside into its items (their counts with them).
+    void putRows(Kind &k);
+    // Forgets the kinds at hand and what they keep aside (the tree is emptied).
+    void forgetKinds();
     int m_kindCount = 0;
-    int m_current = -1;          // index of the current kind item (-1: none)
+    int m_current = -1;          // the current kind's place in m_kinds (-1: none)
     quint32 m_currentGeneration = 0;
     int m_chars = 0;             // characters of the telegram after its start delimiter
     qint32 m_rowCount = 0;
+    // The kind items of the tree of generation m_kindsGeneration, in the
+    // tree's order (m_working[i + 1]), and each start character's (place + 1, 0: none yet).
+    std::vector<Kind> m_kinds;
+    quint8 m_kindOfChar[256] = {};
+    quint32 m_kindsGeneration = 0;
+    std::vector<qint32> m_runRows;   // putRows's run of frame rows
 };
 
 // ---- filter ---------------------------------------------------------------------
@@ -184,6 +253,8 @@ private:
     void step(bool start, bool end, int error, bool received, quint8 c);
     // Counts the characters taken since the last count into the statistics.
     void countPendingChars();
+    // The telegram's characters are let go (those not counted yet counted first).
+    void dropChars();
     // Appends one field row of position `pos` of a telegram of kind `kind`.
     void fieldRow(int field, int pos, int kind, quint64 extra, quint8 flag, bool last);
     void emitSD1();
@@ -199,9 +270,12 @@ private:
     bool m_inTelegram = false, m_endFlag = false;
     int m_errorCode = 0;   // the first error code below 7 of the telegram (0: none)
     bool m_started = false;
-    // Characters taken and not yet counted into the statistics (the block's
-    // end counts them): all of them, and those that are not 0x68.
-    int m_pendingChars = 0, m_pendingCounted = 0;
+    // The characters m_chars[0 .. m_countedTo - 1] are counted in the
+    // statistics; the later ones are counted at the block's end, the
+    // telegram's end, or when they are let go.
+    int m_countedTo = 0;
+    int m_pending68 = 0;   // the 0x68 characters among those not counted yet
+    PARowStore *m_stageStore = nullptr;   // while EmitRow stages a telegram's rows
 
     qint32 m_end = 0, m_start = 0, m_received = 0, m_char = 0, m_error = 0;
 

@@ -382,6 +382,53 @@ TEST(ProfiBusStatistics, ABlockCountsTheCharactersItHolds)
     EXPECT_EQ(f.store.Count(), 6);
 }
 
+// The field items take their rows in runs when the tree is read: a reset
+// of the statistics (as the page asks for it) forgets the rows kept aside
+// with the tree, and the telegrams after it count in a fresh tree.
+TEST(ProfiBusStatistics, AResetForgetsTheRowsKeptAside)
+{
+    Fixture f;
+    const std::vector<quint32> sd1 = telegram({0x10, 0x03, 0x02, 0x49, 0x4E, 0x16});
+    const std::vector<quint32> before = sd1 + sd1 + sd1 + telegram({0xE5});
+    PAFeed(&f.ctx, before.data(), qint32(before.size() * 4), 3);
+    f.ctx.statResetRequest = 1;
+    PAStatistics(&f.ctx, 0);
+    const std::vector<quint32> after = sd1 + sd1;
+    PAFeed(&f.ctx, after.data(), qint32(after.size() * 4), 2);
+    PAFeed(&f.ctx, nullptr, 0, 0);
+    const PTC_STAT_LIST &tree = f.tree();
+    ASSERT_EQ(tree.size(), 2);
+    EXPECT_EQ(QLatin1String(tree[1].name), QLatin1String("SD1 (10)"));
+    EXPECT_EQ(tree[1].v2, 2);
+    EXPECT_EQ(tree[1].v3, 12);
+    EXPECT_TRUE(tree[1].rows == (QVector<qint32>{19, 25}));
+    ASSERT_TRUE(tree[1].subList);
+    const PTC_STAT_LIST &fields = *tree[1].subList;
+    EXPECT_EQ(fields[0].v2, 2);   // Frame
+    EXPECT_EQ(fields[0].v3, 12);
+    EXPECT_TRUE(fields[0].rows == (QVector<qint32>{19, 25}));
+    EXPECT_EQ(fields[3].v2, 2);   // DA
+    EXPECT_EQ(fields[8].v3, 2);   // ED
+    EXPECT_EQ(f.store.Count(), 5 * 6 + 1);
+}
+
+// Statistics read while the capture runs, between any two blocks, are those
+// of a capture stopped there; a reset forgets what the blocks before it counted.
+TEST(ProfiBusStatistics, ATreeReadBetweenBlocksIsAStoppedCapturesTree)
+{
+    sim::PaStreamConfig cfg;
+    cfg.seed = 3;
+    cfg.sampleRate = 50000000;
+    cfg.param.assign(720, 0);
+    cfg.param[109] = 33;
+    std::vector<uint32_t> demo;
+    simpa::makeProfibusWordSource(cfg)->produce(2000000000ull, demo);
+    const std::vector<quint32> words(demo.begin(), demo.end());
+    std::mt19937 rng(11);
+    testsupport::ExpectTreeBetweenBlocksAsAStoppedCapture(ProfiBusProtocolId, words, rng, 8, 50000000);
+    testsupport::ExpectAResetForgetsTheBlocksBeforeIt(ProfiBusProtocolId, words, 50000000);
+}
+
 TEST(ProfiBusCapture, BlockWalkAgreesWithTheWordByWordWalker)
 {
     // The demonstration traffic with odd words in it (any event word, time
