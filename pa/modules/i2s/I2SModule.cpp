@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 
+#include <cmath>
 #include <cstring>
 
 namespace pa::modules::i2s {
@@ -299,6 +300,8 @@ void cPAI2S_FWData::BeginDecode(int bytes, bool trace)
         m_wordBits = param->WordBits();
         m_lsbFirst = param->Field(F::BitOrder) == 1;
     }
+    m_wordMask = m_wordBits >= 32 ? ~0u : (1u << m_wordBits) - 1;
+    m_stat = m_ctx ? static_cast<cI2SStat *>(m_ctx->stat) : nullptr;
     if (m_ctx && m_ctx->stat)
         m_ctx->stat->ResetTree();
 }
@@ -307,6 +310,7 @@ inline void cPAI2S_FWData::setInterval(qint64 interval)
 {
     m_interval = interval;
     m_earlyBelow = 0.7 * double(interval);
+    m_earlyAtLeast = qint64(std::ceil(m_earlyBelow));
     m_lateFrom = qint64(quint64(interval) * 5u);
 }
 
@@ -317,10 +321,13 @@ inline void cPAI2S_FWData::step(bool marker, bool present, quint32 byte, int cha
         // (below 0.7 of the learned word interval) or far too late (five
         // intervals or more) is dropped.
         const qint64 interval = m_rowTime - m_prevWordTime;
+        // An interval of at least 0.7 learned intervals as a whole number is
+        // so as a double too: the usual word needs no conversion.
+        const bool inWindow = interval >= m_earlyAtLeast && interval < m_lateFrom;
         if (m_interval <= 0 && m_wordCounter == 3) {
             setInterval(interval);
             ++m_wordCounter;
-        } else if (m_wordCounter > 3 && (m_earlyBelow > double(interval) || interval >= m_lateFrom)) {
+        } else if (m_wordCounter > 3 && !inWindow && (m_earlyBelow > double(interval) || interval >= m_lateFrom)) {
             // The word in progress is lost: a row says so.
             if (m_byteCount > 0)
                 emitLostWord();
@@ -357,10 +364,12 @@ inline void cPAI2S_FWData::completeWord(int channel)
     const int w = m_wordBits;
     if (m_lsbFirst)
         m_acc = I2SReverseBits(m_acc, w);
-    else if (w < 32)
-        m_acc &= (1u << w) - 1;
+    else
+        m_acc &= m_wordMask;
     addWordRow();
-    if (auto *st = m_ctx ? static_cast<cI2SStat *>(m_ctx->stat) : nullptr) {
+    if (!m_stat && m_ctx)
+        m_stat = static_cast<cI2SStat *>(m_ctx->stat);
+    if (cI2SStat *st = m_stat) {
         if (st == m_heldStat)
             st->CountWordHeld(m_acc, channel, qint32(RowCount()), w > 9);
         else

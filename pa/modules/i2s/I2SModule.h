@@ -186,14 +186,19 @@ private:
     {
         if (m_byteCount == 0)
             m_rowTime = m_runningTime;
-        m_bits += 8;
-        m_wordChannel = channel;
+        const int bits = m_bits + 8;
         const int w = m_wordBits;
-        const int take = m_bits <= w ? 8 : (w % 8);
-        m_acc = (take >= 32 ? 0u : (m_acc << take)) | (byte & ((1u << take) - 1));
+        m_bits = bits;
+        m_wordChannel = channel;
         ++m_byteCount;
-        if (m_bits >= w)
-            completeWord(channel);
+        if (bits < w) {
+            m_acc = (m_acc << 8) | byte;   // a byte of the word's first ones: all of it
+            return;
+        }
+        // The word's last byte: all of it, or its low w % 8 bits past the word's whole bytes.
+        const int take = bits == w ? 8 : (w % 8);
+        m_acc = (m_acc << take) | (byte & ((1u << take) - 1));
+        completeWord(channel);
     }
     __attribute__((always_inline)) void completeWord(int channel);
     // The row of the completed word.
@@ -209,12 +214,15 @@ private:
     qint32 m_wordCounter = -1;
     qint64 m_interval = 0;
     double m_earlyBelow = 0;   // 0.7 intervals
+    qint64 m_earlyAtLeast = 0;   // the least whole number of at least m_earlyBelow
     qint64 m_lateFrom = 0;     // five intervals
     quint32 m_acc = 0;
     qint32 m_bits = 0;
     qint32 m_byteCount = 0;
     qint32 m_wordChannel = 0;
     int m_wordBits = 16;
+    quint32 m_wordMask = 0xFFFFu;   // the low m_wordBits bits
+    cI2SStat *m_stat = nullptr;    // the module's statistics (set by BeginDecode)
     bool m_lsbFirst = false;
     bool m_started = false;
 
