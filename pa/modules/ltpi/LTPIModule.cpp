@@ -523,13 +523,6 @@ int cLTPIStat::frameItems(quint32 step, int *items)
     return n;
 }
 
-cLTPIStat::FrameItems &cLTPIStat::frameSlot(quint32 step, bool &found)
-{
-    FrameItems &slot = m_frameItems[(step ^ (step >> 8) ^ (step >> 19)) % kFrameItemSlots];
-    found = slot.stamp == m_itemStamp && slot.step == step;
-    return slot;
-}
-
 void cLTPIStat::countFrame(quint32 step, qint32 row)
 {
     bool found = false;
@@ -577,6 +570,22 @@ void cLTPIStat::putRuns()
         m_runOf[size_t(r.item)] = 0;
     }
     m_runCount = 0;
+    ++m_runStamp;
+}
+
+cLTPIStat::ItemRun &cLTPIStat::runOf(int item)
+{
+    int &run = m_runOf[size_t(item)];
+    if (run == 0) {
+        if (size_t(m_runCount) == m_runs.size())
+            m_runs.push_back(std::make_unique<ItemRun>());
+        ItemRun &r = *m_runs[size_t(m_runCount)];
+        r.item = item;
+        r.n = 0;
+        r.hits = r.errors = 0;
+        run = ++m_runCount;
+    }
+    return *m_runs[size_t(run - 1)];
 }
 
 void cLTPIStat::countFrames(const FrameNote *notes, size_t n, bool inRuns)
@@ -610,20 +619,14 @@ void cLTPIStat::countFrames(const FrameNote *notes, size_t n, bool inRuns)
             m_runOf.assign(size_t(m_working.size()), 0);
             continue;
         }
+        if (slot.runStamp != m_runStamp) {
+            for (int k = 0; k < slot.count; ++k)
+                slot.runs[k] = &runOf(slot.items[k]);
+            slot.runStamp = m_runStamp;
+        }
         const qint64 error = (step >> 28) != 0 ? 1 : 0;
         for (int k = 0; k < slot.count; ++k) {
-            const int item = slot.items[k];
-            int &run = m_runOf[size_t(item)];
-            if (run == 0) {
-                if (size_t(m_runCount) == m_runs.size())
-                    m_runs.push_back(std::make_unique<ItemRun>());
-                ItemRun &r = *m_runs[size_t(m_runCount)];
-                r.item = item;
-                r.n = 0;
-                r.hits = r.errors = 0;
-                run = ++m_runCount;
-            }
-            ItemRun &r = *m_runs[size_t(run - 1)];
+            ItemRun &r = *slot.runs[k];
             ++r.hits;
             r.errors += error;
             r.rows[r.n++] = row;

@@ -180,15 +180,25 @@ private:
     int frameItems(quint32 step, int *items);
     // The items of the steps counted lately, by step: valid while the tree
     // had no item inserted nor was emptied since (`stamp`).
+    struct ItemRun;
     struct FrameItems {
         quint32 step = 0, stamp = 0;
         int count = 0;
         int items[9];
+        // the items' runs, while runStamp is the runs' stamp
+        quint32 runStamp = 0;
+        ItemRun *runs[9];
     };
     static constexpr int kFrameItemSlots = 64;
     // The slot of a step, its items found (made where missing) when they
     // are not the slot's.
-    FrameItems &frameSlot(quint32 step, bool &found);
+    FrameItems &frameSlot(quint32 step, bool &found)
+    {
+        FrameItems &slot = m_frameItems[(step ^ (step >> 8) ^ (step >> 19)) % kFrameItemSlots];
+        found = slot.stamp == m_itemStamp && slot.step == step;
+        return slot;
+    }
+    ItemRun &runOf(int item);
     // An item's hits and rows since the runs were last put in the tree.
     struct ItemRun {
         static constexpr int Rows = 256;
@@ -201,6 +211,7 @@ private:
     void putRuns();
     std::vector<std::unique_ptr<ItemRun>> m_runs;
     int m_runCount = 0;
+    quint32 m_runStamp = 1;   // a new number each time the runs are put
     std::vector<int> m_runOf;   // per item of the tree: its run + 1 (0: none)
     FrameItems m_frameItems[kFrameItemSlots];
     quint32 m_itemStamp = 1;
@@ -375,11 +386,23 @@ private:
     void assemble(int lane, quint8 byte, bool comma, bool symbolError, bool disparityError, quint64 t);
     void dispatchFrame(int lane);
     void emitIncompleteFrame(int lane, int reason, quint64 t);
-    bool crcVerdict(const quint8 *frame);
+    bool crcVerdict(const quint8 *frame)
+    {
+        if (m_crcLocked)
+            return ltpiFrameCrc(frame, m_useReflected.load(std::memory_order_relaxed)) == frame[15];
+        return crcVerdictUnlocked(frame);
+    }
+    bool crcVerdictUnlocked(const quint8 *frame);
     // frame rows
     // The place of the next frame row (its candidate flag and repeat count
     // set; the caller fills the rest), then its turn among the pending ones.
-    FrameRow &newFrameRow();
+    FrameRow &newFrameRow()
+    {
+        FrameRow &row = m_frameRing[(m_ringHead + m_ringSize) % kFrameRing];
+        row.candidate = false;
+        row.repeat = 1;
+        return row;
+    }
     void addFrameRow();
     void releaseFrameRows(bool final);
     void emitFrameRow(FrameRow &row);
@@ -413,6 +436,9 @@ private:
     }
     void makeUartConfig(int configured);
     void uartStep(int lane, const quint8 *f, quint64 t);
+    // The short path of uartStep for a frame that changes neither line
+    // (taken, true) else false, and nothing changed.
+    bool uartSteady(int lane, const quint8 *f, quint64 t);
     void uartByte(int u, int lane, quint32 v, quint32 e, int fc, quint64 t);
     void flushUartBurst(int u, int lane);
     void flushUartBurstsInOrder();
@@ -433,6 +459,7 @@ private:
     int setting(int offset) const;
 
     bool m_started = false;
+    const PACompactLayout *m_frameLayout = LtpiFrameRowLayout();
     // The short paths of a frame that changes nothing in a tunnel (an
     // unchanged Default I/O frame's UART lines and NL vector) and the
     // frame statistics counted item by item in runs; off while a block is

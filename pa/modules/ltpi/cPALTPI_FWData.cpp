@@ -222,27 +222,33 @@ void cPALTPI_FWData::WalkBlock()
         return true;
     };
     quint32 lastTaken = 0;   // the last event word taken here, not through OnEvent
+    // Mostly a pair of data symbols without an error or the trigger flag,
+    // both inside their frames: neither completes one, so their order does
+    // not matter.
+    const auto takeInsidePair = [&](quint32 w) {
+        const quint64 t = quint64(now);
+        if ((w & 0xF100E100u) != 0x80008000u || c1 - 1u >= 14u || c0 - 1u >= 14u || t - last1 > gap1 ||
+            t - last0 > gap0)
+            return false;
+        l1.frame[c1++] = quint8(w >> 16);
+        l0.frame[c0++] = quint8(w);
+        last1 = last0 = t;
+        lastTaken = w;
+        return true;
+    };
     for (qint64 i = m_pos; i < n; ++i) {
         const quint32 w = words[i];
         if ((w >> 29) == 2u && now < plainBelow) {
             delta = qint64(quint64(w & 0x1FFFFFFFu) * tick);
             now += delta;
             stepped = true;
+            // and mostly such a pair follows
+            if (i + 1 < n && takeInsidePair(words[i + 1]))
+                ++i;
             continue;
         }
-        // Mostly a pair of data symbols without an error or the trigger
-        // flag, both inside their frames: neither completes one, so their
-        // order does not matter.
-        if ((w & 0xF100E100u) == 0x80008000u) {
-            const quint64 t = quint64(now);
-            if (c1 - 1u < 14u && c0 - 1u < 14u && t - last1 <= gap1 && t - last0 <= gap0) {
-                l1.frame[c1++] = quint8(w >> 16);
-                l0.frame[c0++] = quint8(w);
-                last1 = last0 = t;
-                lastTaken = w;
-                continue;
-            }
-        }
+        if (takeInsidePair(w))
+            continue;
         if (!(w & 0x80000000u)) {
             if (!(w & 0x40000000u))
                 continue;   // a filler
@@ -415,10 +421,8 @@ void cPALTPI_FWData::assemble(int L, quint8 byte, bool comma, bool symbolError, 
     }
 }
 
-bool cPALTPI_FWData::crcVerdict(const quint8 *f)
+bool cPALTPI_FWData::crcVerdictUnlocked(const quint8 *f)
 {
-    if (m_crcLocked)
-        return ltpiFrameCrc(f, m_useReflected.load(std::memory_order_relaxed)) == f[15];
     const bool plain = ltpiFrameCrc(f, false) == f[15];
     const bool reflected = ltpiFrameCrc(f, true) == f[15];
     if (plain)
@@ -585,14 +589,6 @@ void cPALTPI_FWData::FinishDecode()
 
 // ---- frame rows ------------------------------------------------------------------------------
 
-cPALTPI_FWData::FrameRow &cPALTPI_FWData::newFrameRow()
-{
-    FrameRow &row = m_frameRing[(m_ringHead + m_ringSize) % kFrameRing];
-    row.candidate = false;
-    row.repeat = 1;
-    return row;
-}
-
 void cPALTPI_FWData::addFrameRow()
 {
     static_assert(kPendingFrameRows < size_t(kFrameRing), "room for the rows that wait and the one added");
@@ -708,13 +704,13 @@ void cPALTPI_FWData::toTable(FrameRow &row)
     const quint64 word = countInWord ? row.word | quint64(row.repeat) << FrRepeatShift : row.word;
     const bool countAfter = repeated && !countInWord;
     const quint32 size = quint32(tail + (countAfter ? 4 : 0));
-    quint8 *bytes = StageCompactRow(LtpiFrameRowLayout(), word, size, row.time, row.flags);
+    quint8 *bytes = StageCompactRow(m_frameLayout, word, size, row.time, row.flags);
     PAReportRecord *rec = nullptr;
     if (!bytes) {
         rec = &BeginRow();
         rec->time = row.time;
         rec->flags = row.flags;
-        bytes = rec->cells.SetCompact(LtpiFrameRowLayout(), word, size);
+        bytes = rec->cells.SetCompact(m_frameLayout, word, size);
     }
     std::memcpy(bytes, row.bytes + 4, size_t(tail));
     if (countAfter)
@@ -927,13 +923,43 @@ void cPALTPI_FWData::onDefaultIo(int L, const quint8 *f, quint64 t)
         }
     }
     const int N = LtpiNlGpioTracker::widthOf(m_training.live());
-    gpioStep(L, f, t, N > 0);
+    GpioBaseline &g = m_gpio[L];
+    const int fc = f[2];
+    const quint16 LL = quint16(f[3] | (f[4] << 8)), NL = quint16(f[5] | (f[6] << 8));
+    if (g.llSeen && LL == g.llLast && (N > 0 || (g.nlSeen[fc] && NL == g.nlLast[fc]))) {
+        // Nothing changed: no row (as gpioStep finds).
+        g.nlLast[fc] = NL;
+        g.nlSeen[fc] = true;
+    } else {
+        gpioStep(L, f, t, N > 0);
+    }
     if (N > 0 && !(m_shortPaths && m_nl.steadyDefaultIo(L, N, f[2], f[5], f[6], t))) {
         m_nl.onDefaultIo(L, N, f[2], f[5], f[6], t, m_nlRecords);
         if (!m_nlRecords.empty())
             emitNlGpioRows();
     }
-    uartStep(L, f, t);
+    if (!(m_shortPaths && uartSteady(L, f, t)))
+        uartStep(L, f, t);
+}
+
+bool cPALTPI_FWData::uartSteady(int L, const quint8 *f, quint64 t)
+{
+    // A frame of the UART byte the lane's last one had, its sampling and
+    // settings as they were, each line idle or between the centres of a
+    // character's bits: each line only takes its time.
+    const LtpiUartConfig &C = uartConfig();
+    if (f[7] != m_uartLastByte[L] || m_dioInterval[L] != m_uartInterval[L] || C.baud != m_uartIntervalBaud[L] ||
+        !m_uartSamplesEnough[L])
+        return false;
+    UartTunnel &a = uart(0, L), &b = uart(1, L);
+    if (!a.line.steady(t) || !b.line.steady(t))
+        return false;
+    for (UartTunnel *ut : {&a, &b}) {
+        ut->noClockFrames = 0;
+        ut->warned = false;
+        ut->line.idleSample(t);
+    }
+    return true;
 }
 
 void cPALTPI_FWData::i2cStep(int k, quint64 t)
@@ -1239,21 +1265,6 @@ void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
 {
     const int fc = f[2];
     const LtpiUartConfig &C = uartConfig();
-    // A frame of the UART byte the lane's last one had, its sampling and
-    // settings as they were, each line idle or between the centres of a
-    // character's bits: each line only takes its time.
-    if (m_shortPaths && f[7] == m_uartLastByte[L] && m_dioInterval[L] == m_uartInterval[L] &&
-        C.baud == m_uartIntervalBaud[L] && m_uartSamplesEnough[L]) {
-        UartTunnel &a = uart(0, L), &b = uart(1, L);
-        if (a.line.steady(t) && b.line.steady(t)) {
-            for (UartTunnel *ut : {&a, &b}) {
-                ut->noClockFrames = 0;
-                ut->warned = false;
-                ut->line.idleSample(t);
-            }
-            return;
-        }
-    }
     m_uartLastByte[L] = f[7];
     // The setup text only for the rows that show it (not made per frame).
     auto setup = [&C] { return ltpiUartSetupText(C.baud, C.dataBits, C.parity, C.stopBits); };
