@@ -6,7 +6,9 @@
 // pairs that follow it while each is a time word of ticks and another plain
 // data byte: the running time, the trace sample and the byte taken in one
 // loop, as AdvanceTime and the frame machine would take them one by one.
-// Every other event goes to the decoder's OnEvent with its fields cut.
+// A START and a STOP alone go to the decoder's TakeStart() and TakeStop()
+// (its OnEvent's steps for them). Every other event goes to the decoder's
+// OnEvent with its fields cut.
 
 #include "pa/framework/cPAFWData.h"
 #include "pa/modules/common/I3cFrameBuffer.h"
@@ -30,6 +32,17 @@ protected:
         constexpr quint32 levelMask = PALineLevels<Fields>::mask;
         const bool trace = m_trace && m_traceStore;
         WalkEvents<D, Fields>(d, [&](quint32 w, qint64 &i) -> quint32 {
+            // A START (bit 11) without a repeated START (10) or STOP (9),
+            // and a STOP alone (no byte, bit 12, either), need none of the
+            // event's fields: the decoder takes them as OnEvent would.
+            if ((w & 0xE00u) == 0x800u) {
+                d.TakeStart();
+                return w;
+            }
+            if ((w & 0x1E00u) == 0x200u) {
+                d.TakeStop();
+                return w;
+            }
             const int room = f.TakeDataByteAlone(w, m_runningTime, ibiData);
             if (room < 0)
                 return 0;

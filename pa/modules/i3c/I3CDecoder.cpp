@@ -186,10 +186,7 @@ bool cPAI3C_FWData::OnEvent()
     if (((m_start || m_sr) && m_stop) || (m_start && m_sr))
         return true;
     if (m_start) {
-        emitPacket(false);
-        f.restartCount = 0;
-        f.cccCode = -1;
-        m_frame.AddSymbol(I3cSymStart, I3cWaitAddr, m_runningTime, 0, 0, 0);
+        TakeStart();
         return true;
     }
     if (m_byte) {
@@ -258,17 +255,31 @@ bool cPAI3C_FWData::OnEvent()
         m_frame.AddSymbol(code, I3cWaitAddr, m_runningTime, 0, 0, 0);
         return true;
     }
-    if (m_stop) {
-        if ((f.symbolMode == I3cModeTsl || f.symbolMode == I3cModeTsp) && f.symbolCount >= 2 &&
-            f.symbols[f.symbolCount - 1] == I3cSymHdrData && f.symbols[f.symbolCount - 2] == I3cSymHdrData)
-            f.symbols[f.symbolCount - 1] = f.symbols[f.symbolCount - 2] = quint8(I3cSymHdrCrc);
-        const int kind = f.kind;
-        if (kind >= I3cHdrDdr && kind <= I3cHdrMl)
-            m_frame.AddSymbol(I3cSymHdrExit, kind, m_runningTime, 0, 0, 0);
-        m_frame.AddSymbol(I3cSymStop, kind, m_runningTime, 0, 0, 0);
-        emitPacket(false);
-    }
+    if (m_stop)
+        TakeStop();
     return true;
+}
+
+void cPAI3C_FWData::TakeStart()
+{
+    I3cFrameBuffer &f = m_frame;
+    emitPacket(false);
+    f.restartCount = 0;
+    f.cccCode = -1;
+    f.AddSymbol(I3cSymStart, I3cWaitAddr, m_runningTime, 0, 0, 0);
+}
+
+void cPAI3C_FWData::TakeStop()
+{
+    I3cFrameBuffer &f = m_frame;
+    if ((f.symbolMode == I3cModeTsl || f.symbolMode == I3cModeTsp) && f.symbolCount >= 2 &&
+        f.symbols[f.symbolCount - 1] == I3cSymHdrData && f.symbols[f.symbolCount - 2] == I3cSymHdrData)
+        f.symbols[f.symbolCount - 1] = f.symbols[f.symbolCount - 2] = quint8(I3cSymHdrCrc);
+    const int kind = f.kind;
+    if (kind >= I3cHdrDdr && kind <= I3cHdrMl)
+        f.AddSymbol(I3cSymHdrExit, kind, m_runningTime, 0, 0, 0);
+    f.AddSymbol(I3cSymStop, kind, m_runningTime, 0, 0, 0);
+    emitPacket(false);
 }
 
 void cPAI3C_FWData::emitRows(bool bySr)

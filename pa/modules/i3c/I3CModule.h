@@ -153,6 +153,9 @@ public:
     ~cPAI3C_FWData() override;
 
     bool OnEvent() override;   // DecodeEvent
+    // OnEvent's steps for a START and for a STOP (the walk takes them so).
+    void TakeStart();
+    void TakeStop();
     void EmitRow() override {}
     void WalkBlockEvents();
 

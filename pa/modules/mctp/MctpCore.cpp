@@ -194,10 +194,7 @@ bool cPAMctpI3cCore_FWData::OnEvent()
     if (((m_evStart || m_evRestart) && m_evStop) || (m_evStart && m_evRestart))
         return true;
     if (m_evStart) {
-        EmitFrame();
-        f.restartCount = 0;
-        f.cccCode = -1;
-        AddSymbol(I3cSymStart, I3cWaitAddr);
+        TakeStart();
         return true;
     }
     if (m_evByteDone) {
@@ -275,17 +272,34 @@ bool cPAMctpI3cCore_FWData::OnEvent()
         AddSymbol(f.symbolMode == I3cModeSdr ? I3cSymRestart : I3cSymHdrRestart, I3cWaitAddr);
         return true;
     }
-    if (m_evStop) {
-        const int s = f.kind;
-        if ((f.symbolMode == I3cModeTsl || f.symbolMode == I3cModeTsp) && f.symbolCount >= 2 &&
-            f.symbols[f.symbolCount - 1] == I3cSymHdrData && f.symbols[f.symbolCount - 2] == I3cSymHdrData)
-            f.symbols[f.symbolCount - 1] = f.symbols[f.symbolCount - 2] = quint8(I3cSymHdrCrc);
-        if (s >= I3cHdrDdr && s <= I3cHdrMl)
-            AddSymbol(I3cSymHdrExit, s);
-        AddSymbol(I3cSymStop, f.kind);
-        EmitFrame();
-    }
+    if (m_evStop)
+        TakeStop();
     return true;
+}
+
+void cPAMctpI3cCore_FWData::TakeStart()
+{
+    I3cFrameBuffer &f = m_lane;
+    m_evRestart = 0;   // EmitFrame reads it (the walk cuts no fields for the step)
+    EmitFrame();
+    f.restartCount = 0;
+    f.cccCode = -1;
+    f.AddSymbol(I3cSymStart, I3cWaitAddr, m_runningTime, 0, 0, 0);
+}
+
+void cPAMctpI3cCore_FWData::TakeStop()
+{
+    I3cFrameBuffer &f = m_lane;
+    const int s = f.kind;
+    if ((f.symbolMode == I3cModeTsl || f.symbolMode == I3cModeTsp) && f.symbolCount >= 2 &&
+        f.symbols[f.symbolCount - 1] == I3cSymHdrData && f.symbols[f.symbolCount - 2] == I3cSymHdrData)
+        f.symbols[f.symbolCount - 1] = f.symbols[f.symbolCount - 2] = quint8(I3cSymHdrCrc);
+    // Markers carry no data, T bit or code.
+    if (s >= I3cHdrDdr && s <= I3cHdrMl)
+        f.AddSymbol(I3cSymHdrExit, s, m_runningTime, 0, 0, 0);
+    f.AddSymbol(I3cSymStop, f.kind, m_runningTime, 0, 0, 0);
+    m_evRestart = 0;   // EmitFrame reads it (the walk cuts no fields for the step)
+    EmitFrame();
 }
 
 } // namespace pa::modules::mctp

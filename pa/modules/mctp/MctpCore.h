@@ -58,6 +58,9 @@ public:
     ~cPAMctpI3cCore_FWData() override;
 
     bool OnEvent() final;   // the event machine
+    // OnEvent's steps for a START and for a STOP (the walk takes them so).
+    void TakeStart();
+    void TakeStop();
     void EmitRow() override {}
     // Ends the segment in the lane: the packet decoder's work.
     virtual void EmitFrame() = 0;
