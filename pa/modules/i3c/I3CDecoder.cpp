@@ -166,15 +166,21 @@ bool cPAI3C_FWData::emitPlainRow()
     quint8 *o = row.cells.SetCompact(&I3cCompactLayout(), w, quint32(size));
     o[0] = quint8(nv);
     o[1] = quint8(f.kind);
-    for (int j = 0; j < nv; ++j)
+    // The values and their T bits, eight to a byte, gathered in one pass.
+    quint8 *bits = o + 2 + nv;
+    unsigned gathered = 0;
+    for (int j = 0; j < nv; ++j) {
         o[2 + j] = quint8(f.values[j]);
-    for (int at = 0, j = 0; at < packed; ++at) {
-        unsigned bits = 0;
-        for (int k = 0; k < 8 && j < nv; ++k, ++j)
-            bits |= unsigned(f.tbits[j] & 1) << k;
-        o[2 + nv + at] = quint8(bits);
+        gathered |= unsigned(f.tbits[j] & 1) << (j & 7);
+        if ((j & 7) == 7) {
+            bits[j >> 3] = quint8(gathered);
+            gathered = 0;
+        }
     }
-    std::memcpy(o + 2 + nv + packed, f.errorOrder, size_t(errors));
+    if (nv & 7)
+        bits[nv >> 3] = quint8(gathered);
+    for (int i = 0; i < errors; ++i)
+        bits[packed + i] = f.errorOrder[i];
     EndRow(row);
     f.Init();
     return true;
@@ -319,19 +325,31 @@ void cPAI3C_FWData::emitRows(bool bySr)
         m_rowFlag = flagOfKind(f.kind);
     }
     int header = 0, dataCount = 0;
+    // The values by their symbols: a symbol has at most one value, and the
+    // values' symbols climb, so a header symbol's value is found by moving
+    // on to it (the data symbols between are only counted).
     int vi = 0;
-    for (int s = 0; s < last; ++s) {
-        const bool hasValue = vi < f.valueCount && f.valueSym[vi] == s;
-        const int value = hasValue ? f.values[vi] : 0;
-        if (hasValue)
-            ++vi;
-        if (s < first)
+    const int vc = f.valueCount;
+    for (int s = first; s < last; ++s) {
+        const int sym = f.symbols[s];
+        if (sym == I3cSymData) {
+            ++dataCount;
             continue;
-        switch (f.symbols[s]) {
+        }
+        int value = 0;
+        bool hasValue = false;
+        if (sym == I3cSymAddress || sym == I3cSymCcc) {
+            while (vi < vc && f.valueSym[vi] < s)
+                ++vi;
+            hasValue = vi < vc && f.valueSym[vi] == s;
+            if (hasValue)
+                value = f.values[vi++];
+        }
+        switch (sym) {
         case I3cSymStart:
         case I3cSymRestart:
             m_rowTime = f.times[s];
-            w = (w & ~(3ull << StartShift)) | (quint64(f.symbols[s] == I3cSymStart ? 1 : 2) << StartShift);
+            w = (w & ~(3ull << StartShift)) | (quint64(sym == I3cSymStart ? 1 : 2) << StartShift);
             break;
         case I3cSymAddress:
             if (hasValue) {
@@ -348,9 +366,6 @@ void cPAI3C_FWData::emitRows(bool bySr)
             break;
         case I3cSymStop:
             w |= End;
-            break;
-        case I3cSymData:
-            ++dataCount;
             break;
         default:
             break;

@@ -143,33 +143,6 @@ const char *I3cCccDescription(int code)
     return "Reserved CCC";
 }
 
-int I3cCccDataLength(int c)
-{
-    if ((c >= 0x02 && c <= 0x06) || (c >= 0x20 && c <= 0x23) || c == 0x29 || (c >= 0x82 && c <= 0x86))
-        return 0;
-    switch (c) {
-    case 0x00: case 0x01: case 0x0B: case 0x2A: case 0x80: case 0x81: case 0x87: case 0x88: case 0x8E:
-    case 0x8F: case 0x91: case 0x9A:
-        return 1;
-    case 0x09: case 0x0A: case 0x89: case 0x8A: case 0x8B: case 0x8C: case 0x90:
-        return 2;
-    case 0x99: return 4;
-    case 0x8D: return 6;
-    default: return -1;
-    }
-}
-
-bool I3cForbiddenAddress(int b)
-{
-    switch (b) {
-    case 0x7C: case 0x7D: case 0xBC: case 0xBD: case 0xDC: case 0xDD: case 0xEC: case 0xED: case 0xF4:
-    case 0xF5: case 0xF8: case 0xF9: case 0xFD: case 0xFE: case 0xFF:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int I3cDirectCccDirection(int c)
 {
     if (c >= 0x80 && c <= 0x8A)
