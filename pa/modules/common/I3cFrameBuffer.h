@@ -206,6 +206,37 @@ public:
         return AddDataByteAlone(w, time, ibiData) ? 0 : -1;
     }
 
+    // AddSymbol for a value symbol (address, CCC, data) that the frame
+    // takes in SDR mode: a new kind, or the kind it has when that is no HDR
+    // kind (AddSymbol's mode is then SDR).
+    void AddSdrValue(int code, int newKind, qint64 time, int data, int tbit, int fwError)
+    {
+        symbolMode = I3cModeSdr;
+        kind = newKind;
+        if (valueCount >= MaxValues || symbolCount >= MaxSymbols - 4) {
+            cut = true;
+            return;
+        }
+        const int s = symbolCount, v = valueCount;
+        times[s] = time;
+        symbols[s] = quint8(code);
+        valueSym[v] = quint16(s);
+        values[v] = quint16(data & 0xFF);
+        tbits[tCount] = quint8(tbit & 1);
+        symbolCount = s + 1;
+        valueCount = v + 1;
+        ++tCount;
+        if (!fwError && newKind != I3cI2cStatic) {
+            const int ones = I3cOddOnes(quint32(data)) + (tbit & 1);
+            if (code == I3cSymCcc && !(ones & 1))
+                AddError(I3cErrTe1);
+            else if (code == I3cSymData && v + 1 >= 2 && !(values[0] & 1) && !(ones & 1))
+                AddError(I3cErrTe2);
+        }
+        if (fwError)
+            AddError(fwError);
+    }
+
     // One symbol of the frame (the frame machine's step B): `data`, `tbit`
     // and `fwError` are the event's fields.
     void AddSymbol(int code, int newKind, qint64 time, int data, int tbit, int fwError)

@@ -125,6 +125,11 @@ void cPAI3C_FWData::addSymbol(int code, int kind)
     m_frame.AddSymbol(code, kind, m_runningTime, m_dataByte, m_tbit, m_fwError);
 }
 
+inline void cPAI3C_FWData::addSdrValue(int code, int kind)
+{
+    m_frame.AddSdrValue(code, kind, m_runningTime, m_dataByte, m_tbit, m_fwError);
+}
+
 // A frame too short for a row is dropped here, without the row builder's
 // call; a plain one goes the short way.
 inline void cPAI3C_FWData::emitPacket(bool bySr)
@@ -207,45 +212,45 @@ bool cPAI3C_FWData::OnEvent()
             if (m_fwError == 0 && (f.restartCount == 0 || f.cccCode != 0x07) && I3cForbiddenAddress(b))
                 f.AddError(I3cErrTe0);
             if (b == 0xFC) {
-                addSymbol(I3cSymAddress, I3cWaitCcc);
+                addSdrValue(I3cSymAddress, I3cWaitCcc);
                 f.restartCount = 0;
             } else if (b == 0x04) {
-                addSymbol(I3cSymAddress, I3cHotJoin);
+                addSdrValue(I3cSymAddress, I3cHotJoin);
                 f.restartCount = 0;
             } else if (f.restartCount == 0) {
-                addSymbol(I3cSymAddress, m_staticFlags[b >> 1] ? I3cI2cStatic : I3cPrivate);
+                addSdrValue(I3cSymAddress, m_staticFlags[b >> 1] ? I3cI2cStatic : I3cPrivate);
             } else {
                 const int c = f.cccCode;
                 if (c == 0x07) {
                     if (!m_fwError && b != 0xFD)
                         f.AddError(I3cErrTe4);
-                    addSymbol(I3cSymAddress, I3cEntdaa);
+                    addSdrValue(I3cSymAddress, I3cEntdaa);
                 } else if (c >= 0x20 && c <= 0x23) {
-                    addSymbol(I3cSymAddress, I3cHdrDdr + (c - 0x20));
+                    addSdrValue(I3cSymAddress, I3cHdrDdr + (c - 0x20));
                 } else if (c < 0) {
-                    addSymbol(I3cSymAddress, I3cPrivate);
+                    addSdrValue(I3cSymAddress, I3cPrivate);
                 } else if (c <= 0x7F) {
-                    addSymbol(I3cSymAddress, I3cBroadcast);
+                    addSdrValue(I3cSymAddress, I3cBroadcast);
                 } else {
                     if (m_fwError == 0 && c <= 0x9C) {
                         const int dir = I3cDirectCccDirection(c);
                         if (dir != 2 && dir != (b & 1))
                             f.AddError(I3cErrTe5);
                     }
-                    addSymbol(I3cSymAddress, I3cDirect);
+                    addSdrValue(I3cSymAddress, I3cDirect);
                 }
             }
             break;
         case I3cI2cStatic:
-            addSymbol(I3cSymData, I3cI2cStatic);
+            addSdrValue(I3cSymData, I3cI2cStatic);
             break;
         case I3cWaitCcc: {
             f.cccCode = b;
-            addSymbol(I3cSymCcc, I3cCccFrameKind(quint8(b)));
+            addSdrValue(I3cSymCcc, I3cCccFrameKind(quint8(b)));
             break;
         }
         case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:
-            addSymbol(I3cSymData, f.kind);
+            addSdrValue(I3cSymData, f.kind);
             break;
         case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
             addSymbol(I3cSymHdrData, f.kind);

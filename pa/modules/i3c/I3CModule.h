@@ -181,6 +181,8 @@ private:
     // (nothing done) for any other frame.
     bool emitPlainRow();
     void addSymbol(int code, int kind);
+    // addSymbol for a value symbol the frame takes in SDR mode (AddSdrValue).
+    void addSdrValue(int code, int kind);
     cI3CStat *stat() const;
 
     common::i3c::I3cFrameBuffer m_frame;

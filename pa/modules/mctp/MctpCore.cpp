@@ -141,6 +141,11 @@ void cPAMctpI3cCore_FWData::AddSymbol(int symbol, int newState)
                      marker ? 0 : m_evType);
 }
 
+inline void cPAMctpI3cCore_FWData::AddSdrValue(int symbol, int newState)
+{
+    m_lane.AddSdrValue(symbol, newState, m_runningTime, m_evData, m_evAck, m_evType);
+}
+
 void cPAMctpI3cCore_FWData::StoreEntdaaDevice(int address, const quint8 out[9])
 {
     if (address < 0 || address >= 128)
@@ -206,7 +211,7 @@ bool cPAMctpI3cCore_FWData::OnEvent()
             if (m_smbusBinding) {
                 // SMBus/I2C knows no broadcast address, CCCs, HDR modes or
                 // T-bits: every address opens a plain I2C transfer.
-                AddSymbol(I3cSymAddress, I3cI2cStatic);
+                AddSdrValue(I3cSymAddress, I3cI2cStatic);
                 break;
             }
             if (f.restartCount > 0 && f.cccCode == 0x20 && f.symbolCount == 1 && f.symbols[0] == I3cSymHdrRestart) {
@@ -217,30 +222,30 @@ bool cPAMctpI3cCore_FWData::OnEvent()
             if (m_evType == 0 && (f.restartCount < 1 || f.cccCode != 0x07) && i3c::I3cForbiddenAddress(b))
                 f.AddError(I3cErrTe0);
             if (b == 0xFC) {
-                AddSymbol(I3cSymAddress, I3cWaitCcc);
+                AddSdrValue(I3cSymAddress, I3cWaitCcc);
                 f.restartCount = 0;
             } else if (b == 0x04) {
-                AddSymbol(I3cSymAddress, I3cHotJoin);
+                AddSdrValue(I3cSymAddress, I3cHotJoin);
                 f.restartCount = 0;
             } else if (f.restartCount > 0) {
                 const int c = f.cccCode;
                 if (c == 0x07) {
                     if (m_evType == 0 && b != 0xFD)
                         f.AddError(I3cErrTe4);
-                    AddSymbol(I3cSymAddress, I3cEntdaa);
+                    AddSdrValue(I3cSymAddress, I3cEntdaa);
                 } else if (c >= 0x20 && c <= 0x23) {
-                    AddSymbol(I3cSymAddress, I3cHdrDdr + (c - 0x20));
+                    AddSdrValue(I3cSymAddress, I3cHdrDdr + (c - 0x20));
                 } else if (c < 0) {
-                    AddSymbol(I3cSymAddress, I3cPrivate);
+                    AddSdrValue(I3cSymAddress, I3cPrivate);
                 } else if (c <= 0x7F) {
-                    AddSymbol(I3cSymAddress, I3cBroadcast);
+                    AddSdrValue(I3cSymAddress, I3cBroadcast);
                 } else {
                     if (m_evType == 0 && c <= 0x9C) {
                         const int dir = i3c::I3cDirectCccDirection(c);
                         if (dir >= 0 && dir != 2 && dir != (b & 1))
                             f.AddError(I3cErrTe5);
                     }
-                    AddSymbol(I3cSymAddress, I3cDirect);
+                    AddSdrValue(I3cSymAddress, I3cDirect);
                 }
             } else {
                 bool listed;
@@ -248,15 +253,15 @@ bool cPAMctpI3cCore_FWData::OnEvent()
                     QMutexLocker lock(m_tablesHeld ? nullptr : &m_tableLock);
                     listed = m_addressTable[b >> 1] != 0;
                 }
-                AddSymbol(I3cSymAddress, listed ? I3cI2cStatic : I3cPrivate);
+                AddSdrValue(I3cSymAddress, listed ? I3cI2cStatic : I3cPrivate);
             }
             break;
         case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa: case I3cIbi:
-            AddSymbol(I3cSymData, f.kind);
+            AddSdrValue(I3cSymData, f.kind);
             break;
         case I3cWaitCcc: {
             f.cccCode = b;
-            AddSymbol(I3cSymCcc, I3cCccFrameKind(quint8(b)));
+            AddSdrValue(I3cSymCcc, I3cCccFrameKind(quint8(b)));
             break;
         }
         case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:

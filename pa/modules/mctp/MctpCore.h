@@ -80,6 +80,8 @@ public:
 protected:
     void ResetCore(int bytes, bool trace, int startupMode);
     void AddSymbol(int symbol, int newState);
+    // AddSymbol for a value symbol the lane takes in SDR mode (AddSdrValue).
+    void AddSdrValue(int symbol, int newState);
     void StoreEntdaaDevice(int address, const quint8 out[9]);
     void CheckEntdaaAddressParity(I3cFrameBuffer &f, const quint8 out[9]);
     void CheckHdrDdrFrame(I3cFrameBuffer &f);
