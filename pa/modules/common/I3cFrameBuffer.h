@@ -127,59 +127,11 @@ public:
         cut = false;
     }
 
-    // An event word of a byte alone (the byte-done bit 12 set, no START
-    // (11), repeated START (10) or STOP (9)) while the frame is past its
-    // address in a kind whose bytes are data (an IBI's with `ibiData`): the
-    // byte (bits 1 .. 8), its T bit (0) and the firmware's error (13 .. 16)
-    // added as the kind's data symbol at `time`, as the frame machine adds
-    // it. False (nothing added) for any other word or kind.
-    bool AddDataByteAlone(quint32 w, qint64 time, bool ibiData)
-    {
-        if ((w & 0x1E00u) != 0x1000u)
-            return false;
-        int code;
-        switch (kind) {
-        case I3cIbi:
-            if (!ibiData)
-                return false;
-            code = I3cSymData;
-            break;
-        case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:
-            code = I3cSymData;
-            break;
-        case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
-            code = I3cSymHdrData;
-            break;
-        default:
-            return false;
-        }
-        AddSymbol(code, kind, time, int((w >> 1) & 0xFF), int(w & 1), int((w >> 13) & 0xF));
-        return true;
-    }
-
     // An event word of a data byte alone without the firmware's error (bits
     // 9 .. 16 of it: byte done and nothing else).
     static bool PlainDataByte(quint32 w) { return (w & 0x1FE00u) == 0x1000u; }
-    // How many such bytes the frame takes from now as SDR data symbols
-    // before it is cut (0 when its kind takes no data symbols: an IBI's
-    // only with `ibiData`).
-    int SdrDataRoom(bool ibiData) const
-    {
-        switch (kind) {
-        case I3cIbi:
-            if (!ibiData)
-                return 0;
-            break;
-        case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:
-            break;
-        default:
-            return 0;
-        }
-        const int room = qMin(MaxValues - valueCount, MaxSymbols - 4 - symbolCount);
-        return room > 0 ? room : 0;
-    }
     // A PlainDataByte word added at `time` as AddSymbol adds its data symbol,
-    // while SdrDataRoom() is above 0.
+    // while the frame has room for it (TakeDataByteAlone).
     void AddSdrDataByte(quint32 w, qint64 time)
     {
         symbolMode = I3cModeSdr;
@@ -193,17 +145,41 @@ public:
             AddError(I3cErrTe2);
     }
 
-    // AddDataByteAlone, answering -1 when the word was not taken, else how
-    // many plain data bytes the frame takes after it (SdrDataRoom()).
+    // An event word of a byte alone (the byte-done bit 12 set, no START
+    // (11), repeated START (10) or STOP (9)) while the frame is past its
+    // address in a kind whose bytes are data (an IBI's with `ibiData`): the
+    // byte (bits 1 .. 8), its T bit (0) and the firmware's error (13 .. 16)
+    // added as the kind's data symbol at `time`, as the frame machine adds
+    // it. Answers -1 (nothing added) for any other word or kind, else how
+    // many plain data bytes (PlainDataByte) the frame takes after it as SDR
+    // data symbols before it is cut (0 when its kind takes none).
     int TakeDataByteAlone(quint32 w, qint64 time, bool ibiData)
     {
-        if (PlainDataByte(w)) {
-            if (const int room = SdrDataRoom(ibiData); room > 0) {
-                AddSdrDataByte(w, time);
-                return room - 1;
+        if ((w & 0x1E00u) != 0x1000u)
+            return -1;
+        int code = I3cSymData;
+        switch (kind) {
+        case I3cIbi:
+            if (!ibiData)
+                return -1;
+            [[fallthrough]];
+        case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:
+            if (PlainDataByte(w)) {
+                const int room = qMin(MaxValues - valueCount, MaxSymbols - 4 - symbolCount);
+                if (room > 0) {
+                    AddSdrDataByte(w, time);
+                    return room - 1;
+                }
             }
+            break;
+        case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
+            code = I3cSymHdrData;
+            break;
+        default:
+            return -1;
         }
-        return AddDataByteAlone(w, time, ibiData) ? 0 : -1;
+        AddSymbol(code, kind, time, int((w >> 1) & 0xFF), int(w & 1), int((w >> 13) & 0xF));
+        return 0;
     }
 
     // AddSymbol for a value symbol (address, CCC, data) that the frame
