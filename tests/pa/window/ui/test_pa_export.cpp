@@ -17,6 +17,7 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "widgets/GuiHelpers.h"
 #include "support/LaPageFixture.h"
+#include "support/ModalAnswer.h"
 #include "support/ReportExportAnswer.h"
 #include "support/TestEnv.h"
 #include "widgets/cPASaveCSV.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -286,6 +288,21 @@ TEST_F(PaExportTest, TheExportsProposeTheFolderSaveAsProposesNeverTheWorkingDire
         EXPECT_EQ(QFileInfo(opened.strFileName).completeBaseName(), stem) << c.what;
         EXPECT_FALSE(opened.strFileName.startsWith(EnvSetting::workingDirectory())) << c.what;
     }
+    // The navigator's save proposes the page's name there too (it proposed
+    // nothing: the program's current folder).
+    page->UpdateStatistics();
+    QString navigator;
+    modalanswer::whenModal([&](QWidget *m) {
+        if (auto *fd = qobject_cast<QFileDialog *>(m)) {
+            navigator = fd->selectedFiles().value(0);
+            fd->reject();
+        }
+    });
+    auto *save = page->findChild<QToolButton *>(QStringLiteral("navSaveButton"));
+    ASSERT_TRUE(save);
+    save->setEnabled(true);
+    save->click();
+    EXPECT_EQ(navigator, folder.file(QStringLiteral("runs/")) + stem + QStringLiteral("_Navigator.csv"));
 }
 
 TEST_F(PaExportTest, OnATwoTablePageTheExportWritesTheCurrentTablesRowsUnderItsColumns)
