@@ -40,12 +40,15 @@ QString classText(DaliClass c)
     }
 }
 
-// The lines of a description cell, each indented under its title.
+// The lines of a description cell, each indented under its title; an
+// answer's closing "(0x..h)" goes (the detail gives the byte above it).
 QString lines(const QString &text)
 {
     QStringList parts = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString &p : parts)
         p = p.trimmed();
+    if (parts.size() > 1 && parts.last().startsWith(QLatin1String("(0x")))
+        parts.removeLast();
     return parts.join(QStringLiteral("\n    "));
 }
 
