@@ -279,6 +279,9 @@ public:
     quint32 deviceInfo13() override { return quint32(VirtualSubWindow::deviceInfo13(0)); }
     int queryDeviceModel() override { return VirtualSubWindow::queryDeviceModel(0); }
     QList<qint32> supportedProtocolIds() override { return queryInfoList(true, 0); }
+    // The main window's memory manager's budget (read afresh), or the figures
+    // read here when the page stands in no window.
+    qint64 memoryBudgetKiB() override;
     bool isLiveIdle() override;
     // The live reader's share of the device memory in use, a fraction (1 without a reader).
     double liveProgress() override;

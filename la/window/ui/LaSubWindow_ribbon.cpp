@@ -373,6 +373,16 @@ void LaSubWindow::checkSettingsSnapshot()
     }
 }
 
+qint64 LaSubWindow::memoryBudgetKiB()
+{
+    // Without it the Memory Usage dialog took the free memory for 0 and
+    // offered 16 MB at 100 % whatever the capture memory was.
+    if (cMemManager *memory = m_host ? m_host->memoryManager() : nullptr)
+        return memory->refresh();
+    cMemManager memory;
+    return memory.refresh();
+}
+
 qint64 LaSubWindow::PrepareSampleStore(qint64 sampleCount)
 {
     const int width = m_session->store()->u16SampleBytes;

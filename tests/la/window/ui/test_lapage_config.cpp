@@ -8,6 +8,7 @@
 #include "app/WYNMainWindow.h"
 #include "app/StartPage.h"
 #include "core/device/DrvLib.h"
+#include "core/device/cMemManager.h"
 #include "la/capture/LaCapture.h"
 #include "la/config/GlitchFilter.h"
 #include "la/config/ui/LaChannelSetting.h"
@@ -39,6 +40,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QReadLocker>
 #include <QSlider>
@@ -709,4 +711,36 @@ TEST_F(LaPageConfigTest, MemoryDialogAndMergeQuestionThroughTheirWidgets)
     EXPECT_TRUE(asked);
     EXPECT_EQ(a->labelCount(), before - 1);
     EXPECT_EQ(a->label(4).iChCount, 2);
+}
+
+// The Memory Usage dialog from the ribbon names the page's capture memory
+// against the free memory: it showed "16 MB (100%)" beside the ribbon's
+// "Memory 250MB" (the free memory read as 0), and its OK made the capture
+// memory 16 MB.
+TEST_F(LaPageConfigTest, TheMemoryDialogShowsThePagesMemoryAgainstTheFreeMemory)
+{
+    static const cMemManager::Probe probe{[](quint64 *bytes) {
+                                              *bytes = quint64(4096) << 20;   // 4 GiB free
+                                              return true;
+                                          },
+                                          [] { return quint64(64) << 20; }};
+    cMemManager::setProbe(&probe);
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(qint64(250) << 20);
+    QString shown;
+    onNextDialog([&](QDialog *dlg) {
+        auto *bar = dlg->findChild<QProgressBar *>("pbMemory");
+        ASSERT_NE(bar, nullptr);
+        shown = bar->text();
+        QTest::mouseClick(dlg->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+    });
+    page->ribbon()->button("bnLaMemory")->click();
+    cMemManager::setProbe(nullptr);
+    // 250 MB of the 3276 MB a capture may fill (80 % of the free memory): 8 %,
+    // the bar naming the memory of its step.
+    EXPECT_TRUE(shown.endsWith(QLatin1String(" MB (8%)"))) << shown.toStdString();
+    const qint64 mb = page->captureEngine()->memorySize() >> 20;
+    EXPECT_GE(mb, 250 - 33);
+    EXPECT_LE(mb, 250 + 33);
 }
