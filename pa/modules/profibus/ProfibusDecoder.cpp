@@ -233,8 +233,9 @@ inline void cPAProfiBus_FWData::step(bool start, bool end, int error, bool recei
 inline bool cPAProfiBus_FWData::takePlainChar(quint32 w)
 {
     // The received bit (10) without end (8), start (9) or error code (11..13).
+    // A telegram with characters is open (m_count > 0 only inside one).
     constexpr quint32 mask = (1u << 8) | (1u << 9) | (1u << 10) | (7u << 11);
-    if ((w & mask) != (1u << 10) || !m_inTelegram || m_count <= 0 || m_count >= ProfiBusMaxChars)
+    if ((w & mask) != (1u << 10) || quint32(m_count - 1) >= quint32(ProfiBusMaxChars - 1))
         return false;
     // Counted in the statistics by the next countPendingChars.
     const qint64 now = m_runningTime;
