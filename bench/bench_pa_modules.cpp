@@ -316,6 +316,9 @@ void BM_PwmChart(benchmark::State &state)
 }
 BENCHMARK(BM_PwmChart)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, PROFIBUS, 112)->Unit(benchmark::kMillisecond);
+// PROFIBUS puts its field items' rows into their lists when the tree is
+// read: the same capture with that read timed.
+BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, PROFIBUS, 112)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USB11, 111)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USBPD, 124)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, LIN, 110)->Unit(benchmark::kMillisecond);
