@@ -247,21 +247,9 @@ void cMDIOStat::ResetTree()
     buildTree();
 }
 
-int cMDIOStat::leafOf(int st, int op) const
-{
-    switch (op) {
-    case 0: return 2;                                   // "Address"
-    case 1: return 1;                                   // "Write"
-    case 2: return st == 0 ? 3 : st == 1 ? 0 : -1;      // "Read Inc." / "Read"
-    default: return 0;                                  // "Read"
-    }
-}
-
-cMDIOStat::PhyItems &cMDIOStat::itemsOf(int phy)
+cMDIOStat::PhyItems &cMDIOStat::addPhy(int phy)
 {
     PhyItems &p = m_items[phy];
-    if (p.group)
-        return p;
     char name[32];
     std::snprintf(name, sizeof(name), "PHYADDR: %02X", phy);
     PTC_STAT group = common::MakeStatItem(2, name, phy, 0, 0, 4);
@@ -297,12 +285,11 @@ void cMDIOStat::CountFrameHeld(int st, int phy, int op, qint32 row)
         buildTree();   // the page emptied the tree while the capture runs
     row = qMax(row, 1);   // a first row is listed as 1
     PhyItems &p = itemsOf(phy & 0x1F);
+    // The frame and its two bytes of data or address. The group's
+    // "PHYADDR" and "Data/Address" items count every frame of the group, and
+    // its "Address" detail every frame its "Address" leaf counts: they take
+    // those counts when the tree is read (Settle).
     PTC_STAT &group = *p.group;
-    PTC_STAT &frame = *p.detail[0];
-    // The frame and its two bytes of data or address.
-    frame.v2 = group.v2 + 1;
-    frame.v3 += 2;
-    frame.rows.append(row);
     group.v2 += 1;
     group.v3 += 2;
     group.rows.append(row);
@@ -313,11 +300,31 @@ void cMDIOStat::CountFrameHeld(int st, int phy, int op, qint32 row)
         l.v3 += 2;
         l.rows.append(row);
     }
-    for (int k : {1, op == 0 ? 3 : 2}) {
-        PTC_STAT &d = *p.detail[k];
+    if (op != 0) {
+        PTC_STAT &d = *p.detail[2];
         d.v2 += 1;
         d.v3 += 2;
         d.rows.append(row);
+    }
+}
+
+void cMDIOStat::Settle()
+{
+    if (m_generation != m_treeGeneration)
+        return;   // emptied by the page: no group is there
+    const auto take = [](PTC_STAT &to, const PTC_STAT &from) {
+        if (to.v2 == from.v2 && to.v3 == from.v3 && to.rows.size() == from.rows.size())
+            return;
+        to.v2 = from.v2;
+        to.v3 = from.v3;
+        to.rows = from.rows;   // shares the counted rows
+    };
+    for (PhyItems &p : m_items) {
+        if (!p.group)
+            continue;
+        take(*p.detail[0], *p.group);
+        take(*p.detail[1], *p.group);
+        take(*p.detail[3], *p.leaf[2]);
     }
 }
 

@@ -101,6 +101,10 @@ public:
     void CountFrameHeld(int st, int phy, int op, qint32 row);
     int PhyCount() const { return m_phyCount; }
 
+protected:
+    // The items that count as others do take their counts.
+    void Settle() override;
+
 private:
     void buildTree();
     // The items of PHY `phy` (made with its group when new).
@@ -109,8 +113,22 @@ private:
         PTC_STAT *leaf[4];           // Read, Write, Address, Read Inc.
         PTC_STAT *detail[4];         // PHYADDR, Data/Address, Data, Address
     };
-    PhyItems &itemsOf(int phy);
-    int leafOf(int st, int op) const;   // 0 Read, 1 Write, 2 Address, 3 Read Inc., -1 none
+    PhyItems &itemsOf(int phy)
+    {
+        PhyItems &p = m_items[phy];
+        return p.group ? p : addPhy(phy);
+    }
+    PhyItems &addPhy(int phy);
+    // 0 Read, 1 Write, 2 Address, 3 Read Inc., -1 none
+    static int leafOf(int st, int op)
+    {
+        switch (op) {
+        case 0: return 2;                                   // "Address"
+        case 1: return 1;                                   // "Write"
+        case 2: return st == 0 ? 3 : st == 1 ? 0 : -1;      // "Read Inc." / "Read"
+        default: return 0;                                  // "Read"
+        }
+    }
     int m_phyCount = 0;
     // Each PHY address's items. The working list is this tree's own (never
     // shared) and holds its items in nodes of their own, so they stay where
