@@ -162,14 +162,14 @@ private:
         int items[4] = {0, 0, 0, 0};
         int count = 0;
     };
-    static constexpr int kPathMemo = 32;
+    static constexpr int kPathMemo = 256;
     PacketPath m_pathMemo[kPathMemo];
     quint32 m_pathEpoch = 1;
     static int pathSlot(int state, int address, bool read, bool mctp, int messageType)
     {
         const quint64 k = quint64(quint32(state) & 0xFF) | quint64(quint32(address) & 0xFFF) << 8 | quint64(read) << 20 |
                           quint64(mctp) << 21 | quint64(quint32(messageType) & 0x3FF) << 22;
-        return int((k * 0x9E3779B97F4A7C15ull) >> 59);
+        return int((k * 0x9E3779B97F4A7C15ull) >> 56);
     }
 };
 
