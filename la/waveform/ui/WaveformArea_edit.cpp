@@ -240,7 +240,11 @@ void WaveformArea::onLabelUpdate(LPCHINFO lpChInfo)
         } else if (now.iDecodeIdx != oldDecoder || now.iLabelType != oldKind || now.iValueType != oldValueType
                    || !decoderAt(r)) {
             emit sig_DecodeLabelUpdate(false);
-            emit sig_UpdateDecodeReport(oldReport, nullptr);
+            // Only a decoder row had a report to withdraw: a row that becomes
+            // one leaves the report the user is reading as it is (it emptied
+            // the pane and greyed its search).
+            if (oldKind == kLaRowProtocol)
+                emit sig_UpdateDecodeReport(oldReport, nullptr);
             startDecoders(r);
         } else if (now.name() != oldName) {
             emit sig_DecodeLabelUpdate(true);

@@ -401,6 +401,14 @@ TEST_F(LaPageDecodeTest, CancelInANewDecodersSettingsLeavesThePageAsItWas)
     LaSubWindow *p = openCapturedPage();
     ASSERT_NE(p, nullptr);
     WaveformArea *a = p->waveformArea();
+    LaReportPane *pane = p->reports();
+    ASSERT_TRUE(waitUntil([&] { return pane->reportKind() == LaReportPane::KindTransition; }, 10000));
+    QWidget *search = p->findChild<QWidget *>(QStringLiteral("wdNewSearch"));
+    ASSERT_TRUE(search);
+    QList<QWidget *> searchBoxes;
+    for (QWidget *w : search->findChildren<QWidget *>())
+        if (w->isEnabled() && (w->inherits("QLineEdit") || w->inherits("QComboBox")))
+            searchBoxes << w;
     const int rows = a->labelCount();
     QStringList names;
     for (int i = 0; i < rows; ++i)
@@ -428,6 +436,11 @@ TEST_F(LaPageDecodeTest, CancelInANewDecodersSettingsLeavesThePageAsItWas)
     EXPECT_FALSE(a->isDecodeBusy());
     // No row settings popup for a row that is not there.
     EXPECT_FALSE(p->channelSettingsPopup() && p->channelSettingsPopup()->isVisible());
+    // The report the user was reading stays, its search too.
+    EXPECT_EQ(pane->reportKind(), LaReportPane::KindTransition);
+    EXPECT_EQ(pane->decodeView()->model(), pane->transitionReport());
+    for (QWidget *w : searchBoxes)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " greyed";
 }
 
 // A decoder set up on channels the page does not show: the SPI decoder
