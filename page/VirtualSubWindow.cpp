@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMap>
 #include <QMdiSubWindow>
@@ -17,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QMetaObject>
+#include <QScreen>
 #include <QThread>
 #include <QToolButton>
 
@@ -662,6 +665,55 @@ void VirtualSubWindow::warnDemoCapture(bool capture, bool suppressWarning, int i
     emit sig_CaptureEnable(capture);
 }
 
+namespace {
+
+// A file path as a message box shows it: on one line while it fits in
+// `width` pixels, otherwise broken after folder separators only, never
+// inside a folder or file name (a name's own hyphens and blanks stay whole).
+QString pathInLines(const QString &path, const QFontMetrics &fm, int width)
+{
+    if (fm.horizontalAdvance(path) <= width)
+        return path;
+    QStringList parts; // each part ends with its separator, the last with the name
+    int start = 0;
+    for (int i = 0; i < path.size(); ++i)
+        if (path.at(i) == QLatin1Char('/') || path.at(i) == QLatin1Char('\\')) {
+            parts << path.mid(start, i + 1 - start);
+            start = i + 1;
+        }
+    if (start < path.size())
+        parts << path.mid(start);
+    QString out, line;
+    for (const QString &part : parts) {
+        if (!line.isEmpty() && fm.horizontalAdvance(line + part) > width) {
+            out += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += part;
+    }
+    return out + line;
+}
+
+// Shows `path` as the box's informative text without the word wrap that
+// would cut a name at its hyphen ("la-" / "t69.PLW").
+void setPathText(QMessageBox &box, const QString &path, const QWidget *near)
+{
+    box.setInformativeText(path);
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label)
+        return;
+    label->setWordWrap(false);
+    const QScreen *screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    // The box itself grows up to the screen less a margin; the icon and the
+    // box's margins take the rest.
+    const int boxWidth = screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000);
+    const int room = qMax(200, boxWidth - 120);
+    label->setText(pathInLines(path, label->fontMetrics(), room));
+}
+
+} // namespace
+
 bool VirtualSubWindow::confirmCloseWithChanges()
 {
     if (!isModified() || m_remoteClose || (m_host && m_host->isClosingDown()))
@@ -672,7 +724,7 @@ bool VirtualSubWindow::confirmCloseWithChanges()
     int answer = 2;
     if (!KvBoxResponder::answer(title, text + QLatin1Char('\n') + m_fileName, buttons, 2, answer)) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
-        box.setInformativeText(m_fileName);
+        setPathText(box, m_fileName, this);
         const QFont arial(QStringLiteral("Arial"), 9);
         static const char *const icons[] = {":/icon/res/RYX_BTN_OK.png", ":/icon/res/RYX_BTN_CANCEL.png",
                                             ":/icon/res/RYX_BTN_DEFAULT.png"};

@@ -41,10 +41,13 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -289,6 +292,71 @@ TEST_F(FileOpsTest, ReplaceQuestionAndUnmodifiedPages)
     ops->setRemoteCommandRunning(false);
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
     EXPECT_NE(testenv::readFile(file), first);
+}
+
+// The page's close question shows the file's path whole: on one line while
+// it fits, otherwise broken after folder separators only, never inside a
+// name at its hyphen ("la-" / "t69.PLW").
+TEST_F(FileOpsTest, CloseQuestionKeepsNamesInThePathWhole)
+{
+    KvBoxResponder::disable();
+    const QString folders = QStringLiteral("/bench-rig-a-second-session-folder/another-level-of-run-data"
+                                           "/yet-another-dated-folder-2026-12-29");
+    const struct {
+        QString path;
+        bool oneLine;
+    } cases[] = {
+        {QStringLiteral("/tmp/trial69-home/Documents/bench-a-run-la-t69.PLW"), true},
+        {QStringLiteral("/tmp/trial69-home/Documents") + folders + folders + QStringLiteral("/la-t69.PLW"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        TestPage *p = addPage({1});
+        p->setFileName(c.path, 1);
+        p->On_DataChange();
+        ASSERT_TRUE(p->isModified());
+        QString shown;
+        int labelWidth = 0, labelHeight = 0, lineSpacing = 0, widest = 0;
+        bool seen = false;
+        std::function<void()> look = [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(20, look);
+                return;
+            }
+            seen = true;
+            QCoreApplication::processEvents();
+            if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+                shown = label->text();
+                labelWidth = label->width();
+                labelHeight = label->height();
+                lineSpacing = label->fontMetrics().lineSpacing();
+                for (const QString &line : shown.split(QLatin1Char('\n')))
+                    widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
+                if (label->wordWrap())
+                    widest = -1; // the label would break lines on its own
+            }
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("Cancel"))
+                    b->click();
+        };
+        QTimer::singleShot(0, look);
+        EXPECT_FALSE(p->confirmCloseWithChanges());
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(QString(shown).remove(QLatin1Char('\n')), c.path);
+        EXPECT_GE(widest, 0) << "the path label wraps by itself";
+        EXPECT_LE(widest, labelWidth);
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        if (c.oneLine) {
+            EXPECT_EQ(lines.size(), 1);
+            EXPECT_LT(labelHeight, 2 * lineSpacing);
+        } else {
+            EXPECT_GT(lines.size(), 1);
+            for (int i = 0; i + 1 < lines.size(); ++i)
+                EXPECT_TRUE(lines[i].endsWith(QLatin1Char('/'))) << lines[i].toStdString();
+            EXPECT_GE(labelHeight, lines.size() * lineSpacing - 2);
+        }
+    }
 }
 
 TEST_F(FileOpsTest, SaveAllQuestions)
