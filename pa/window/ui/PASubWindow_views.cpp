@@ -262,8 +262,15 @@ void PASubWindow::ResetFilterSettings()
         ui->m_FilterClear->setEnabled(false);
         return;
     }
+    // A panel that is not resizable keeps the size its form gives it as its
+    // largest; in a lower dock it gives up height down to its minimum before
+    // it scrolls, so that the buttons under its condition list stay in view.
+    if (!IsFilterResizable(ctx(), int(m_slots[0]))) {
+        m_filterWidget->adjustSize();
+        m_filterWidget->setMaximumSize(m_filterWidget->size().expandedTo(m_filterWidget->minimumSizeHint()));
+    }
     ui->saFilterWidget->setWidget(m_filterWidget);
-    ui->saFilterWidget->setWidgetResizable((IsFilterResizable(ctx(), int(m_slots[0]))));
+    ui->saFilterWidget->setWidgetResizable(true);
     ui->m_FilterApply->setEnabled(true);
     ui->m_FilterClear->setEnabled(true);
     cCommonFilterDlg *w = m_filterWidget;
