@@ -251,3 +251,46 @@ TEST_F(PaMctpErrors, BothTablesCountTheirPecErrorsAndAReopenedPageKeepsItsCurren
     back->UpdateStatusBar();
     EXPECT_EQ(back->packetText().toStdString(), packetText.toStdString());
 }
+
+// The page as a user leaves it after a capture, nothing clicked: the packet
+// table current; saved and reopened it is the packet table again, with the
+// same counts.
+TEST_F(PaMctpErrors, APageSavedOnItsPacketTableReopensOnIt)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pickProtocol(page, 0x01100578));
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->model(1)->LockedRowCount() > 40; }, 30000));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
+    for (int t = 0; t < 2; ++t)
+        ASSERT_TRUE(waitUntil([&] { return page->proxy(t)->rowCount() == page->model(t)->LockedRowCount(); }, 10000));
+    QTest::qWait(200);
+    const int current = page->currentTable();
+    page->UpdateStatusBar();
+    const QString before = page->packetText();
+
+    const QString file = folder.file(QStringLiteral("mctp-packets.PLW"));
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
+    });
+    KvBoxResponder::enable({QDialog::Accepted});
+    WynPageOps *ops = WynPageOps::of(win.get());
+    ops->onSaveAs_triggered();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    KvBoxResponder::disable();
+    EXPECT_EQ(page->currentTable(), current);
+    ops->closeActivePage();
+    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
+    ops->slot_actionOpenSelFile_triggered(file);
+    ASSERT_EQ(ops->pageCount(), 1);
+    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    ASSERT_TRUE(back);
+    for (int t = 0; t < 2; ++t)
+        ASSERT_TRUE(waitUntil([&] { return back->proxy(t)->rowCount() == back->model(t)->LockedRowCount(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(back->currentTable(), current);
+    back->UpdateStatusBar();
+    EXPECT_EQ(back->packetText().toStdString(), before.toStdString()) << "current before " << current;
+}
