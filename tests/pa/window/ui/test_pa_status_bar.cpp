@@ -165,21 +165,58 @@ protected:
         const QRect at = view->visualRect(view->model()->index(3, 1));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.center());
     }
+    // A new MCTP over SMBus page with a stopped demonstration capture, both
+    // tables showing all their rows.
+    PASubWindow *capturedPage()
+    {
+        PASubWindow *page = openFromStartPage(0);
+        if (!page || !pickProtocol(page, 0x01100578))
+            return nullptr;
+        page->ribbon()->button("bnPaStart")->click();
+        if (!waitUntil([&] { return page->model(1)->LockedRowCount() > 40; }, 30000))
+            return nullptr;
+        page->ribbon()->button("bnPaStop")->click();
+        if (!waitUntil([&] { return !page->isCapturing(); }, 20000))
+            return nullptr;
+        for (int t = 0; t < 2; ++t)
+            if (!waitUntil([&] { return page->proxy(t)->rowCount() == page->model(t)->LockedRowCount(); }, 10000))
+                return nullptr;
+        return page;
+    }
+    // The current page through Save As under `name`, closed and opened again.
+    PASubWindow *savedAndReopened(const QString &name)
+    {
+        const QString file = folder.file(name);
+        SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+            dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
+        });
+        KvBoxResponder::enable({QDialog::Accepted});
+        WynPageOps *ops = WynPageOps::of(win.get());
+        ops->onSaveAs_triggered();
+        KvBoxResponder::disable();
+        if (!QFileInfo::exists(file))
+            return nullptr;
+        ops->closeActivePage();
+        if (!waitUntil([&] { return ops->pageCount() == 0; }, 10000))
+            return nullptr;
+        ops->slot_actionOpenSelFile_triggered(file);
+        auto *back = ops->pageCount() == 1 ? qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()))
+                                           : nullptr;
+        if (!back || back->tableCount() != 2)
+            return nullptr;
+        for (int t = 0; t < 2; ++t)
+            if (!waitUntil([&] { return back->proxy(t)->rowCount() == back->model(t)->LockedRowCount(); }, 10000))
+                return nullptr;
+        return back;
+    }
 };
 
 } // namespace
 
 TEST_F(PaMctpErrors, BothTablesCountTheirPecErrorsAndAReopenedPageKeepsItsCurrentTable)
 {
-    PASubWindow *page = openFromStartPage(0);
+    PASubWindow *page = capturedPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(pickProtocol(page, 0x01100578));
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitUntil([&] { return page->model(1)->LockedRowCount() > 40; }, 30000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
-    for (int t = 0; t < 2; ++t)
-        ASSERT_TRUE(waitUntil([&] { return page->proxy(t)->rowCount() == page->model(t)->LockedRowCount(); }, 10000));
 
     // The packets whose PEC byte is wrong, told from the bytes the packet
     // table keeps (its raw cell: 11 bytes of record, then the transfer).
@@ -220,24 +257,8 @@ TEST_F(PaMctpErrors, BothTablesCountTheirPecErrorsAndAReopenedPageKeepsItsCurren
     EXPECT_EQ(notes[1].join(QLatin1Char('|')).toStdString(), "*** Capture Started|*** Demo mode|*** Capture Stopped");
 
     // Save As with the message table current, closed, reopened.
-    const QString file = folder.file(QStringLiteral("mctp-current.PLW"));
-    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
-        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
-    });
-    KvBoxResponder::enable({QDialog::Accepted});
-    WynPageOps *ops = WynPageOps::of(win.get());
-    ops->onSaveAs_triggered();
-    ASSERT_TRUE(QFileInfo::exists(file));
-    KvBoxResponder::disable();
-    ops->closeActivePage();
-    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
-    ops->slot_actionOpenSelFile_triggered(file);
-    ASSERT_EQ(ops->pageCount(), 1);
-    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    PASubWindow *back = savedAndReopened(QStringLiteral("mctp-current.PLW"));
     ASSERT_TRUE(back);
-    ASSERT_EQ(back->tableCount(), 2);
-    for (int t = 0; t < 2; ++t)
-        ASSERT_TRUE(waitUntil([&] { return back->proxy(t)->rowCount() == back->model(t)->LockedRowCount(); }, 10000));
     EXPECT_EQ(back->currentTable(), 1);
     EXPECT_TRUE(back->tableViewOf(1)->horizontalHeader()->styleSheet().contains(QLatin1String("bold")));
     back->UpdateStatusBar();
@@ -252,43 +273,24 @@ TEST_F(PaMctpErrors, BothTablesCountTheirPecErrorsAndAReopenedPageKeepsItsCurren
     EXPECT_EQ(back->packetText().toStdString(), packetText.toStdString());
 }
 
-// The page as a user leaves it after a capture, nothing clicked: the packet
-// table current; saved and reopened it is the packet table again, with the
-// same counts.
+// A page left on its packet table after a look at a message: saved and
+// reopened it is on the packet table again, with the same counts (each
+// table's current row comes back too, and must not take the page along).
 TEST_F(PaMctpErrors, APageSavedOnItsPacketTableReopensOnIt)
 {
-    PASubWindow *page = openFromStartPage(0);
+    PASubWindow *page = capturedPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(pickProtocol(page, 0x01100578));
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitUntil([&] { return page->model(1)->LockedRowCount() > 40; }, 30000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
-    for (int t = 0; t < 2; ++t)
-        ASSERT_TRUE(waitUntil([&] { return page->proxy(t)->rowCount() == page->model(t)->LockedRowCount(); }, 10000));
+    // A row of the message table looked at, then one of the packet table.
+    clickTable(page, 1);
+    clickTable(page, 0);
     QTest::qWait(200);
     const int current = page->currentTable();
+    ASSERT_EQ(current, 0);
     page->UpdateStatusBar();
     const QString before = page->packetText();
 
-    const QString file = folder.file(QStringLiteral("mctp-packets.PLW"));
-    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
-        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
-    });
-    KvBoxResponder::enable({QDialog::Accepted});
-    WynPageOps *ops = WynPageOps::of(win.get());
-    ops->onSaveAs_triggered();
-    ASSERT_TRUE(QFileInfo::exists(file));
-    KvBoxResponder::disable();
-    EXPECT_EQ(page->currentTable(), current);
-    ops->closeActivePage();
-    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
-    ops->slot_actionOpenSelFile_triggered(file);
-    ASSERT_EQ(ops->pageCount(), 1);
-    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    PASubWindow *back = savedAndReopened(QStringLiteral("mctp-packets.PLW"));
     ASSERT_TRUE(back);
-    for (int t = 0; t < 2; ++t)
-        ASSERT_TRUE(waitUntil([&] { return back->proxy(t)->rowCount() == back->model(t)->LockedRowCount(); }, 10000));
     QTest::qWait(200);
     EXPECT_EQ(back->currentTable(), current);
     back->UpdateStatusBar();
