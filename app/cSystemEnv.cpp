@@ -80,13 +80,7 @@ bool cSystemEnv::loadRecentFromSystemEnv(QStringList &list)
     if (!openFile())
         return false;
     int count = 0;
-    readInt(QStringLiteral("Recent File Count"), count, 0);
-    const int n = qBound(0, count, kMaxRecent);
-    for (int i = 1; i <= n; ++i) {
-        QString entry;
-        readString(QStringLiteral("Recent Files#%1").arg(i), entry, QString());
-        list.append(toNativeCleanPath(entry));
-    }
+    list = readRecentFileEntries(*this, &count);
     return count != 0;
 }
 

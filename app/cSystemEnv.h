@@ -4,6 +4,7 @@
 // memory percent, language, USB transfer sizes, logger folder, and the main
 // window's recent capture files.
 
+#include "core/settings/SettingsPaths.h"
 #include "core/settings/cKeyFile.h"
 
 #include <QString>
@@ -13,7 +14,7 @@ class cSystemEnv : public cKeyFile
 {
 public:
     static constexpr int kMaxPages = 32;
-    static constexpr int kMaxRecent = 20;
+    static constexpr int kMaxRecent = kMaxRecentFiles;
 
     int pageCount = 0;
     QString deviceTexts[kMaxPages];

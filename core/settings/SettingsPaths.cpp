@@ -96,6 +96,21 @@ QString proposedFilePath(const QString &name)
     return proposedFileFolder() + name.mid(at + 1);
 }
 
+QStringList readRecentFileEntries(cKeyFile &file, int *count)
+{
+    int n = 0;
+    file.readInt(QStringLiteral("Recent File Count"), n, 0);
+    if (count)
+        *count = n;
+    QStringList list;
+    for (int i = 1; i <= qBound(0, n, kMaxRecentFiles); ++i) {
+        QString entry;
+        file.readString(QStringLiteral("Recent Files#%1").arg(i), entry, QString());
+        list.append(toNativeCleanPath(entry));
+    }
+    return list;
+}
+
 QStringList recentCaptureFiles()
 {
     QStringList list;
@@ -107,14 +122,8 @@ QStringList recentCaptureFiles()
     cKeyFile file;
     if (file.open(path) != 0)
         return list;
-    int count = 0;
-    file.readInt(QStringLiteral("Recent File Count"), count, 0);
-    for (int i = 1; i <= qBound(0, count, 20); ++i) {
-        QString entry;
-        file.readString(QStringLiteral("Recent Files#%1").arg(i), entry, QString());
-        if (!entry.isEmpty())
-            list.append(toNativeCleanPath(entry));
-    }
+    list = readRecentFileEntries(file);
+    list.removeAll(QString());
     return list;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class cKeyFile;
+
 // The document folder, without trailing separator: the key `DocumentFolder`
 // of "EnvConfig.kvr" in the current directory (created when missing), else
 // the platform's documents folder, else $HOME/Tavik_DocumentFolder; empty when
@@ -42,6 +44,13 @@ QString proposedFilePath(const QString &name);
 // first ("Recent Files#n" of "SystemEnv.kvr" in the settings folder); empty
 // without a document folder.
 QStringList recentCaptureFiles();
+// How many recent capture files the list keeps.
+constexpr int kMaxRecentFiles = 20;
+// The entries of the recent-file list of an opened "SystemEnv.kvr" ("Recent
+// File Count", then "Recent Files#1" .. #n, at most kMaxRecentFiles, newest
+// first, each a clean native path; an empty entry stays empty). `count`, when
+// given, gets the count the file states.
+QStringList readRecentFileEntries(cKeyFile &file, int *count = nullptr);
 
 // The text of `key` in "EnvConfig.kvr" of the current directory; empty when
 // the file or the key is missing (the optional file is never created here).

@@ -558,6 +558,9 @@ private:
     void RebuildFilteredBookmarks(int table);
     // The navigator's save button kept over the tree's lower right corner.
     void placeNavigatorSaveButton();
+    // The page's name without its extension, in the folder every file dialog
+    // proposes while the page is untitled: the start of an export's name.
+    QString proposedReportStem() const;
     // Widens the navigator's columns to their titles (the last one stretches while it can).
     static void fitNavigatorTitles(QTreeWidget *tree);
     void placeRecordToolBar();

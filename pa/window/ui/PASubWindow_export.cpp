@@ -57,6 +57,11 @@ bool PASubWindow::writeExportWithUnit(const cPASaveCSVDat &options, const std::f
     return ok;
 }
 
+QString PASubWindow::proposedReportStem() const
+{
+    return pageReportFileStem(fileName(), isUntitled(), proposedFileFolder(fileName(), isUntitled()));
+}
+
 void PASubWindow::on_SaveCSV()
 {
     // The writer exports the rows the table shows (its filter proxy): the
@@ -67,7 +72,7 @@ void PASubWindow::on_SaveCSV()
     cPASaveCSVDat &d = m_SaveCSVDat;
     d.iTotalRows = rows;
     d.iColumnCount = ExportColumns().size();
-    d.strFileName = pageReportFileStem(fileName(), isUntitled(), proposedFileFolder(fileName(), isUntitled())) +
+    d.strFileName = proposedReportStem() +
                     (d.fCsv ? QStringLiteral(".csv") : QStringLiteral(".txt"));
     d.SetSource(m_wave ? m_wave->cursorInfo()->fCursorOn : nullptr);
     cPASaveCSV dlg(d, this);

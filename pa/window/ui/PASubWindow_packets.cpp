@@ -3,7 +3,6 @@
 
 #include "pa/window/ui/PASubWindow.h"
 
-#include "core/settings/SettingsPaths.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAPacketExport.h"
@@ -28,7 +27,7 @@ void PASubWindow::on_SavePCAP()
     s.rows = src.get();
     s.valueColumns = m->columnCount() - 1;
     s.time = PAPacketTimeOf(*m);
-    s.proposedName = pageReportFileStem(fileName(), isUntitled(), proposedFileFolder(fileName(), isUntitled())) +
+    s.proposedName = proposedReportStem() +
                      QStringLiteral(".pcap");
     PASavePacketCapture(this, s);
 }

@@ -5,7 +5,6 @@
 
 #include "pa/window/ui/PASubWindow.h"
 
-#include "core/settings/SettingsPaths.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
@@ -550,7 +549,7 @@ void PASubWindow::on_NavSaveBtnClicked()
     // The first save of the page proposes a name made from the page's in the
     // folder every file dialog proposes; later ones the last name chosen.
     const QString start = m_navigatorFileName.isEmpty()
-                              ? pageReportFileStem(fileName(), isUntitled(), proposedFileFolder(fileName(), isUntitled()))
+                              ? proposedReportStem()
                                     + QStringLiteral("_Navigator.csv")
                               : m_navigatorFileName;
     const QString name = QFileDialog::getSaveFileName(this, tr("Save CSV file"), start,
