@@ -526,9 +526,11 @@ TEST(BinStreamBlocks, MemoryRunningOutFailsTheWriteAndNoLaterBlockReachesTheDevi
     // 100 MiB written into memory and into a file (whose blocks a thread of
     // their own writes); memory runs out at once, or when some blocks are on
     // their way. What reached the device is whole blocks of the data's
-    // start, nothing after the failed block.
+    // start, nothing after the failed block. (The ten blocks reuse the
+    // buffers of blocks already written: with nine buffers left, a fast
+    // writer could give every block its buffers before the refusal came.)
     const QByteArray piece = makePiece(5, counting);
-    for (int left : {0, 3, 9})
+    for (int left : {0, 2, 4})
     for (bool toFile : {false, true}) {
         SCOPED_TRACE(testing::Message() << "left " << left << " file " << toFile);
         QByteArray bytes;
