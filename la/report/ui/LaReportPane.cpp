@@ -360,7 +360,12 @@ bool LaReportPane::applyCustomColumns(const QList<LaCustRptColumn> &columns)
 
 void LaReportPane::onReportWindowUpdate(QString name, QAbstractTableModel *table, int *sizeHint)
 {
-    m_search->setReport(table, true, name);
+    // While the transition report is shown a decode report announced in the
+    // background (a new decoder row decoding) stays in the background: the
+    // search, the menu's tick and the button's text keep to the pane.
+    const bool shown = m_kind != KindTransition;
+    if (shown)
+        m_search->setReport(table, true, name);
     if ((m_kind != KindNone && m_kind != KindDecode) || name.isEmpty() || !table) {
         if (m_w.decodeButton) {
             m_w.decodeButton->setText(QString());
@@ -384,8 +389,12 @@ void LaReportPane::onReportWindowUpdate(QString name, QAbstractTableModel *table
         setKind(KindDecode);
         changed = true;
     }
-    m_decodeName = name;
-    rebuildDecodeMenu(name, table != nullptr);
+    if (shown) {
+        m_decodeName = name;
+        rebuildDecodeMenu(name, table != nullptr);
+    } else {
+        rebuildDecodeMenu(QString(), false);
+    }
     if (changed) {
         // The times show whole also where no widths come along (the
         // waveform area's reports keep the other columns as they are).

@@ -338,8 +338,8 @@ TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
         const QImage img = a->renderToImage();
         failedWhileOpen = rowPixels(a, img, row, QColor(128, 0, 0));
         waitingWhileOpen = rowPixels(a, img, row, QColor(0, 138, 198));
-        if (auto *dlg = qobject_cast<QDialog *>(d))
-            dlg->accept();
+        if (auto *box = d->findChild<QDialogButtonBox *>())
+            box->button(QDialogButtonBox::Ok)->click();
     });
     ASSERT_TRUE(picker->selectProtocol(QStringLiteral("I2C")));
     picker->activateCurrent();
@@ -359,12 +359,28 @@ TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
     QTest::keyClick(keys, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !popup || !popup->isVisible(); }, 2000)) << "Escape left the popup open";
     ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy() && a->decodeHandler(row)->isDecoded(); }, 60000));
+    QCoreApplication::processEvents();
 
-    // The decode report from the button's menu, first over the transition report.
+    // The pane still shows the transition report, and the button's menu says
+    // so: its new entry is offered, not ticked, and the button names no report.
     auto *decodeButton = p->findChild<QToolButton *>(QStringLiteral("pbDecodeRpt"));
     ASSERT_NE(decodeButton, nullptr);
     ASSERT_TRUE(decodeButton->isEnabled());
     const QString name = QStringLiteral("BUS_I2C(I2C)");
+    EXPECT_EQ(pane->reportKind(), LaReportPane::KindTransition);
+    EXPECT_EQ(pane->decodeView()->model(), pane->transitionReport());
+    ASSERT_TRUE(decodeButton->menu());
+    QStringList offered, ticked;
+    for (QAction *e : decodeButton->menu()->actions()) {
+        offered << e->text();
+        if (e->isChecked())
+            ticked << e->text();
+    }
+    EXPECT_TRUE(offered.contains(name)) << offered.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(ticked.isEmpty()) << "ticked: " << ticked.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(decodeButton->text().isEmpty()) << decodeButton->text().toStdString();
+
+    // The decode report from the button's menu, first over the transition report.
     ASSERT_TRUE(chooseFromButtonMenu(decodeButton, name));
     ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == a->decodeReportModel(row); }, 30000))
         << "the pane still shows another report";
