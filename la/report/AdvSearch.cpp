@@ -660,10 +660,41 @@ void AdvSearchThread::scan(bool rowScan)
     // hold every column.
     const size_t flagCount = rowScan ? size_t(qMax(cols, qMax(col + 1, cols - col))) : 0;
     std::vector<char> flags(flagCount);
-    m_pending.resize(kFlushHits + flagCount);
+    // The list-all row scan asks for whole rows at once where the reader can
+    // (as many as one run of the lock's cells).
+    constexpr int kRowsAtOnce = 256;
+    int rowsAtOnce = rowScan && m_listAll && !up ? qMin(kRowsAtOnce, 4096 / cols) : 0;
+    std::vector<char> blockFlags(size_t(qMax(rowsAtOnce, 0)) * size_t(cols));
+    m_pending.resize(kFlushHits + qMax(flagCount, blockFlags.size()));
     ReportReading reading(lock);
     bool done = false;
     while (!done && (up ? row >= 0 : row < rows)) {
+        if (rowsAtOnce > 0 && col == 0) {
+            const int n = int(qMin<qint64>(rowsAtOnce, rows - row));
+            m_currentRow.store(row, std::memory_order_relaxed);
+            if (stopped())
+                break;
+            reading.cells(n * cols);
+            if (cells->matchRows(tree, row, n, blockFlags.data())) {
+                // Every flagged cell in order, as below.
+                size_t k = m_pendingCount;
+                const char *f = blockFlags.data();
+                for (int r = 0; r < n; ++r)
+                    for (int c = 0; c < cols; ++c, ++f) {
+                        m_pending[k] = SEARCH_HIT{row + r, c};
+                        k += size_t(*f != 0);
+                    }
+                m_pendingCount = k;
+                rowsSinceFlush += n;
+                if (k >= kFlushHits || rowsSinceFlush >= kFlushRows) {
+                    flushHits();
+                    rowsSinceFlush = 0;
+                }
+                row += n;
+                continue;
+            }
+            rowsAtOnce = 0;   // this reader goes row by row
+        }
         m_currentRow.store(row, std::memory_order_relaxed);
         if (++rowsSinceFlush >= kFlushRows) {
             flushHits();

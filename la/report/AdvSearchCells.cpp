@@ -283,9 +283,9 @@ inline quint32 remainder32(quint32 a, quint64 m, quint32 d)
 
 } // namespace
 
-bool SearchTimeNeedle::verdict(const SEARCH_COND_NODE &node, qint64 ps, bool rowScan, SearchVerdict *v)
+inline bool SearchTimeNeedle::judge(const Plan &plan, const SEARCH_COND_NODE &node, qint64 ps, bool rowScan,
+                                    SearchVerdict *v) const
 {
-    const Plan &plan = planFor(node);
     const int u = unitOf(ps);
     if (plan.anchored && plan.unit[u] != kSuffix) {
         *v = result(node.kind, plan.unit[u] == kAlways, false);
@@ -337,6 +337,25 @@ bool SearchTimeNeedle::verdict(const SEARCH_COND_NODE &node, qint64 ps, bool row
         && std::memcmp(buf + number - head, node.patternLatin1.constData(), size_t(head)) == 0;
     *v = result(node.kind, found, found && number == head && plan.wholeUnit[u]);
     return true;
+}
+
+bool SearchTimeNeedle::verdict(const SEARCH_COND_NODE &node, qint64 ps, bool rowScan, SearchVerdict *v)
+{
+    return judge(planFor(node), node, ps, rowScan, v);
+}
+
+bool SearchTimeNeedle::verdicts(const SEARCH_COND_NODE &node, const quint64 *times, qint64 origin, int n,
+                                bool rowScan, quint8 *v)
+{
+    const Plan &plan = planFor(node);
+    bool all = true;
+    for (int i = 0; i < n; ++i) {
+        SearchVerdict one;
+        const bool made = judge(plan, node, qint64(times[i] - quint64(origin)), rowScan, &one);
+        v[i] = made ? quint8(one) : kFormat;
+        all = all && made;
+    }
+    return all;
 }
 
 SearchTimeNeedle::Plan SearchTimeNeedle::makePlan(const SEARCH_COND_NODE &node) const

@@ -33,6 +33,18 @@ public:
     // when upward, else rightward; flags[i] = match(tree, row, upward, c,
     // true) of the i-th of them.
     virtual void matchRow(const SEARCH_COND_NODE &tree, qint64 row, bool upward, int from, int count, char *flags) = 0;
+    // The downward row scan's work on whole rows at once: flags[r * columns +
+    // c] = match(tree, row + r, false, c, true) for the `rows` rows from `row`
+    // on (all within the report) and every column. False, with nothing
+    // written, when the reader leaves that to matchRow.
+    virtual bool matchRows(const SEARCH_COND_NODE &tree, qint64 row, int rows, char *flags)
+    {
+        Q_UNUSED(tree);
+        Q_UNUSED(row);
+        Q_UNUSED(rows);
+        Q_UNUSED(flags);
+        return false;
+    }
 };
 
 // The next column of a multi-column condition: downward the next selected
@@ -198,6 +210,11 @@ public:
     // above) into *v; false when that text is not written here (then the
     // caller formats it).
     bool verdict(const SEARCH_COND_NODE &node, qint64 ps, bool rowScan, SearchVerdict *v);
+    // verdict() on n times, of times[i] - origin, into v[i]; kFormat where the
+    // text is not written here. False when some are kFormat.
+    static constexpr quint8 kFormat = 3;
+    bool verdicts(const SEARCH_COND_NODE &node, const quint64 *times, qint64 origin, int n, bool rowScan,
+                  quint8 *v);
 
 private:
     static constexpr qint8 kNever = 0, kAlways = 1, kSuffix = 2;
@@ -239,6 +256,7 @@ private:
     }
     // Plain nodes get a plan; any other (anchored false) is judged on the text.
     Plan makePlan(const SEARCH_COND_NODE &node) const;
+    inline bool judge(const Plan &plan, const SEARCH_COND_NODE &node, qint64 ps, bool rowScan, SearchVerdict *v) const;
 
     bool m_trimZeros;
     bool m_blank;

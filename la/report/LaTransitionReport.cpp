@@ -238,6 +238,34 @@ public:
         return slowVerdict(node, row, column, rowScan);
     }
 
+    // A lone node (no column chain) judges each cell alone: a block's rows
+    // column by column, each column's reading and memory looked up once.
+    bool matchRows(const SEARCH_COND_NODE &tree, qint64 row, int rows, char *flags) override
+    {
+        if (tree.nextOr || tree.nextAnd)
+            return false;
+        const int cols = m_r.m_columnCount;
+        quint8 v[kBlock];
+        for (int done = 0; done < rows;) {
+            const qint64 first = row + done;
+            loadRow(first);
+            const int n = m_cellsExist ? int(qMin<qint64>(rows - done, m_block + kBlock - first)) : rows - done;
+            for (int c = 0; c < cols; ++c) {
+                char *f = flags + size_t(done) * size_t(cols) + size_t(c);
+                if (!((tree.columnMask >> (unsigned(c) % 64)) & 1)) {
+                    for (int r = 0; r < n; ++r)
+                        f[size_t(r) * size_t(cols)] = 0;
+                    continue;
+                }
+                columnVerdicts(tree, first, n, c, v);
+                for (int r = 0; r < n; ++r)
+                    f[size_t(r) * size_t(cols)] = char(v[r] == VerdictYes);
+            }
+            done += n;
+        }
+        return true;
+    }
+
 private:
     struct Column {
         enum Kind { Empty, Formatted, Value } kind = Formatted;
@@ -287,17 +315,78 @@ private:
         }
     }
 
-    quint64 value(const Column &c) const
+    quint64 value(const Column &c) const { return value(c, m_sample); }
+    static quint64 value(const Column &c, const quint8 *sample)
     {
         quint64 v = 0;
         if (c.field) {
             for (int i = c.fieldBytes - 1; i >= 0; --i)
-                v = (v << 8) | m_sample[c.fieldByte + i];
+                v = (v << 8) | sample[c.fieldByte + i];
             return (v >> c.fieldShift) & c.fieldMask;
         }
         for (const auto &b : c.bits)
-            v |= quint64((m_sample[b.channel / 8] >> (b.channel % 8)) & 1) << b.bit;
+            v |= quint64((sample[b.channel / 8] >> (b.channel % 8)) & 1) << b.bit;
         return v;
+    }
+
+    // The node's verdicts on column c of the n rows from `first` (within the
+    // block loaded) into v, as verdict() makes them one by one.
+    void columnVerdicts(const SEARCH_COND_NODE &node, qint64 first, int n, int c, quint8 *v)
+    {
+        if (!m_cellsExist) {
+            const SearchVerdict none = SEARCH_COND_CREATE_HELPER::cellVerdict(node, QVariant(), true);
+            std::memset(v, none, size_t(n));
+            return;
+        }
+        const size_t at = size_t(first - m_block);
+        const quint8 *const *samples = m_blockSample + at;
+        Column &col = m_columns[size_t(c)];
+        if (c > 0 && col.kind == Column::Value) {
+            SearchVerdictMemo &memo = memoFor(node, c, col.width, true);
+            col.memoNode = &node;
+            col.memoRowScan = true;
+            col.memo = &memo;
+            for (int r = 0; r < n; ++r) {
+                const quint8 *p = samples[r];
+                if (!p) {
+                    v[r] = SEARCH_COND_CREATE_HELPER::cellVerdict(node, QVariant(), true);
+                    continue;
+                }
+                const quint64 key = value(col, p);
+                const int known = memo.find(key);
+                if (known >= 0) {
+                    v[r] = quint8(known);
+                    continue;
+                }
+                const SearchVerdict made =
+                    SEARCH_COND_CREATE_HELPER::cellVerdict(node, QVariant(m_r.labelValue(c, p)), true);
+                memo.keep(key, made);
+                v[r] = made;
+            }
+            return;
+        }
+        if (c == 0 && !m_r.m_absoluteTime && !m_r.m_sampleCountMode && node.kind != SEARCH_COND::Value) {
+            const SearchVerdict *constant = m_timeConstants.find(node, 0, "0123456789.- pnums");
+            bool gaps = false;
+            for (int r = 0; r < n; ++r)
+                gaps = gaps || !samples[r];
+            if (!gaps) {
+                if (constant) {
+                    std::memset(v, *constant, size_t(n));
+                    return;
+                }
+                // Every row's time: the block's times, the needle on each.
+                rowTime(first, m_blockE[at]);
+                if (m_timeNeedle.verdicts(node, m_blockTime + at, m_r.m_timeOrigin, n, true, v))
+                    return;
+                for (int r = 0; r < n; ++r)
+                    if (v[r] == SearchTimeNeedle::kFormat)
+                        v[r] = formatted(node, int(first + r), 0, true);
+                return;
+            }
+        }
+        for (int r = 0; r < n; ++r)
+            v[r] = verdict(node, first + r, c, true);
     }
 
     void loadRow(qint64 row)

@@ -313,6 +313,18 @@ TEST(AdvSearchReaders, TimeNeedleVerdictsAreThoseOfTheWrittenTimes)
                     c.setText(QString::fromLatin1(needle.c_str()));
                     SEARCH_COND_NODE node = SEARCH_COND_CREATE_HELPER::buildTree(c);
                     SearchTimeNeedle fast(f.trim, f.blank, f.maxPrecision);
+                    // The verdicts of a block of times at once, against the origin.
+                    std::vector<quint64> block;
+                    for (qint64 t : times)
+                        block.push_back(quint64(t) + 12345);
+                    std::vector<quint8> many(times.size());
+                    fast.verdicts(node, block.data(), 12345, int(block.size()), true, many.data());
+                    size_t at = 0;
+                    for (qint64 t : times) {
+                        SearchVerdict one = VerdictNever;
+                        ASSERT_TRUE(fast.verdict(node, t, true, &one));
+                        ASSERT_EQ(int(many[at++]), int(one)) << "\"" << needle << "\" kind " << kind << " at " << t;
+                    }
                     for (qint64 t : times) {
                         char buf[64];
                         const int n = formatTimePsLatin1(buf, t, 9, f.trim, f.blank, f.maxPrecision);
@@ -418,6 +430,52 @@ TEST(AdvSearchReaders, TransitionReportFindsWhatItsCellTextsFind)
     const int noList[] = {10, 1, -1};
     r.setSource(&w, L.l.data(), noList, 0, false);
     expectSameHits(r, {{1, 0, "", 1, ',', ~quint64(0), ""}, {0, 0, "", 1, ',', ~quint64(0), ""}}, true);
+}
+
+TEST(AdvSearchReaders, TransitionReportRowsAtOnceFindWhatItsCellTextsFind)
+{
+    // The list-all row scan reads whole rows at once: a report of more
+    // columns than fit a block of rows (so that a call spans the reader's
+    // blocks of 256 rows and ends inside one), every kind of column, several
+    // blocks and a last one cut short, with rows and every sample.
+    WFM_LIST w;
+    w.resetToRam();
+    std::mt19937 rng(31);
+    quint64 t = 0;
+    for (int i = 0; i < 700; ++i) {
+        const quint16 v = i % 97 < 4 ? quint16(i % 2 ? 0xFFFF : 0) : quint16(rng());
+        const quint8 b[2] = {quint8(v), quint8(v >> 8)};
+        w.append(t, b, 2);
+        t += 1 + (i % 5 == 0 ? quint64(rng()) * 37 : quint64(rng() % 5000000));
+    }
+    Labels L(8);
+    L.set(0, "CLK", kLaRowChannel, {0}, 0);
+    L.set(1, "NIB", kLaRowBus, {1, 2, 3, 4}, 0);
+    L.set(2, "DEC", kLaRowBus, {4, 5, 6, 7, 8, 9}, 1);
+    L.set(3, "OCT", kLaRowBus, {9, 3, 11}, 2);
+    L.set(4, "ASC", kLaRowBus, {0, 1, 2, 3, 4, 5, 6, 7}, 4);
+    L.set(5, "W16", kLaRowBus, {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 0);
+    L.set(6, "UART", kLaRowProtocol, {5}, 0);
+    L.set(7, "OUT", kLaRowBus, {2, 20, 3}, 0);
+    const int chosen[] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 1, 5, 0, 2, -1};
+    LaTransitionReport r;
+    r.setSource(&w, L.l.data(), chosen, qint64(w.timeAt(300)), false);
+    ASSERT_GT(r.columnCount(), 16);
+    ASSERT_GT(r.rowCount(), 520);
+    std::vector<Condition> conds = conditions(r.columnCount());
+    addTimeNeedles(r, &conds);
+    for (const char *n : {"5 ms", "0 us", "3 ns", "s", " ", "1.", "01 m"})
+        for (int flags : {0, kCase})
+            conds.push_back({SEARCH_COND::Contains, flags, n, SEARCH_COND::SingleColumn, ',', ~quint64(0), ""});
+    expectSameHits(r, conds, false, 3);
+    r.setSource(&w, L.l.data(), chosen, 0, true);
+    std::vector<Condition> everySample;
+    addTimeNeedles(r, &everySample);
+    for (const char *n : {"1", "7F", "'A'", "5 ms"})
+        everySample.push_back({SEARCH_COND::Contains, 0, n, SEARCH_COND::SingleColumn, ',', ~quint64(0), ""});
+    everySample.push_back({SEARCH_COND::Value, SEARCH_COND::ValGreater, "3", SEARCH_COND::SingleColumn, ',',
+                           ~quint64(0), ""});
+    expectSameHits(r, everySample, false, 2);
 }
 
 TEST(AdvSearchReaders, DecodeReportFindsWhatItsCellTextsFind)
