@@ -358,6 +358,9 @@ bool PAReadRecords(cBinStream &s, PAPageBody &page)
         s >> current;
         if (s.hasError())
             return false;
+        // Each table keeps its own current row; the row to restore stays the
+        // last table's, as readers of the one number expect.
+        table.currentRow = current;
         page.rowToRestore = current;
         page.errors = 0;
     }

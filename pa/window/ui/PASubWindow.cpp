@@ -169,6 +169,10 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
         view->viewport()->installEventFilter(this);
     }
     ui->tableView->setCornerButtonEnabled(true);
+    // Only the current table's header stands out (its style sheet): a
+    // selected row does not embolden the other table's header.
+    for (int t = 0; t < 2; ++t)
+        recordView(t)->horizontalHeader()->setHighlightSections(false);
 
     setUpTableActions();
     ui->tableView_2->hide();
@@ -448,14 +452,11 @@ void PASubWindow::connectSession()
     // A finished filter pass: the bookmark window and the searches anew.
     connect(s, &PACaptureSession::filterFinished, this, [this](int table) {
         RebuildFilteredBookmarks(table);
-        if (table == 0 && m_recordToRestore >= 0) {
+        if (table >= 0 && table < 2 && m_recordToRestore[table] >= 0) {
             // The table shows the rows the pass accepted first.
             m_session->markRowsChanged();
             m_session->pullRows();
-            const int view = m_session->viewRowOfRecord(0, m_recordToRestore);
-            m_recordToRestore = -1;
-            if (view >= 0)
-                onGotoRec(view);
+            restoreLoadedRecord(table);
         }
         restartSearch();
     });

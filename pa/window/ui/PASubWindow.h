@@ -663,6 +663,10 @@ private:
     // What a load read for the views (applied in the GUI thread afterwards).
     PAPageBody m_loadedBody;
     bool m_loadedPending = false;
-    qint64 m_recordToRestore = -1;   // a loaded page's record, chosen once its filter pass is done
+    // Each table's record of a loaded page, chosen once its filter pass is done.
+    qint64 m_recordToRestore[2] = {-1, -1};
+    // Chooses table t's loaded record (its view row through the table's
+    // filter) without making t the current table.
+    void restoreLoadedRecord(int t);
     bool m_layoutPending = false;   // a loaded layout waits for the refresh event
 };

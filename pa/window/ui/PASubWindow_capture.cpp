@@ -305,7 +305,8 @@ QString PASubWindow::timeText() const { return m_timeLabel->text(); }
 
 void PASubWindow::updatePacketLine()
 {
-    const int rows = proxy(0)->rowCount();
+    // The lines of the current table (the message table of a two-table page too).
+    const int rows = proxy(moduleTable())->rowCount();
     ui->packetCountLabel->setText(QStringLiteral("/ %1").arg(rows));
     // A row number beyond the rows (a new capture, a filter) is no row.
     bool ok = false;

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 #include <climits>
@@ -29,18 +30,21 @@
 void PASubWindow::fillBodyLayout(PAPageBody &body)
 {
     PAFillSessionBody(*m_session, body);
-    body.tables[0].currentRow = m_loadedBody.rowToRestore;
+    for (int t = 0; t < 2; ++t)
+        body.tables[t].currentRow = m_loadedBody.tables[t].currentRow;
     body.elapsedText = m_savedTimeText;
     body.chartMode = chartMode();
     body.progress = &m_progressValue;
     body.forceStop = &m_forceStop;
     // The layout is read in the GUI thread.
     PAWaitStopDlg::runOnGuiThread([this, &body] {
-        // The record the user is on (a page where none is chosen keeps the
-        // one its load went to).
-        const qint64 current = m_windows[0] ? m_windows[0]->CurrentRecord() : -1;
-        if (current >= 0 && current <= INT_MAX)
-            body.tables[0].currentRow = qint32(current);
+        // The record the user is on in each table (a page where none is
+        // chosen keeps the one its load went to).
+        for (int t = 0; t < (singleTable() ? 1 : 2); ++t) {
+            const qint64 current = m_windows[t] ? m_windows[t]->CurrentRecord() : -1;
+            if (current >= 0 && current <= INT_MAX)
+                body.tables[t].currentRow = qint32(current);
+        }
         saveResultWindowStates(body);
         // The geometry of the window that holds the page (the main window).
         body.geometry = window()->saveGeometry();
@@ -170,9 +174,10 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
     m_loadedPending = false;
     PAFinishSessionLoad(*m_session, body);
     // The table the file left current is current again (before the filters
-    // start their passes: the table left pauses its pass).
-    if (!swap && !singleTable() && body.currentTable != currentTable())
-        onTableCurrentChanged(body.currentTable);
+    // start their passes: the table left pauses its pass), its header marked
+    // as the current one also when it is table 0.
+    if (!swap)
+        onTableCurrentChanged(singleTable() ? 0 : body.currentTable);
     // The rows are shown as they were: through the filters the file keeps on.
     m_session->applyStoredFilters();
     if (body.chartMode) {
@@ -243,19 +248,42 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
     UpdateStatistics();
     UpdateStatusBar();
     // The rows of a swap copy come back where the user left them.
-    // The record the user was on is chosen again; through a filter, once
-    // its pass has come by.
-    m_recordToRestore = -1;
-    if (!(swap && restoreTablePlaces(false)) && body.rowToRestore >= 0) {
-        if (proxy(0)->IsFiltering())
-            m_recordToRestore = body.rowToRestore;
-        else if (body.rowToRestore < proxy(0)->rowCount())
-            onGotoRec(body.rowToRestore);
+    // The record the user was on in each table is chosen again; through a
+    // filter, once its pass has come by. Choosing them leaves the current
+    // table as the file left it.
+    for (int t = 0; t < 2; ++t)
+        m_recordToRestore[t] = -1;
+    if (!(swap && restoreTablePlaces(false))) {
+        for (int t = 0; t < (singleTable() ? 1 : 2); ++t) {
+            m_recordToRestore[t] = body.tables[t].currentRow;
+            if (!proxy(t)->IsFiltering())
+                restoreLoadedRecord(t);
+        }
     }
     if (swap)
         OnUpdateResultWinData();   // the windows list the rows that came back
     else
         restoreResultWindowStates(body);
+}
+
+void PASubWindow::restoreLoadedRecord(int t)
+{
+    const qint64 record = m_recordToRestore[t];
+    m_recordToRestore[t] = -1;
+    if (record < 0 || (t != 0 && singleTable()))
+        return;
+    const int view = m_session->viewRowOfRecord(t, record);
+    if (view < 0 || view >= proxy(t)->rowCount())
+        return;
+    {
+        const QScopedValueRollback<bool> keep(m_suppressCurrentChange, true);
+        selectDisplayRow(t, view, false);
+    }
+    if (t != currentTable())
+        return;
+    setFollow(false);
+    ui->bnPaLine->setText(QString::number(view + 1));
+    showDetail();
 }
 
 void PASubWindow::notePlace(int t)
@@ -309,6 +337,8 @@ bool PASubWindow::restoreTablePlaces(bool last)
             continue;
         const qint64 row = place.currentRecord >= 0 ? window->DisplayRowOfRecord(place.currentRecord) : -1;
         if (row >= 0 && row <= INT_MAX) {
+            // Each table's row comes back; the current table stays the one the user left.
+            const QScopedValueRollback<bool> keep(m_suppressCurrentChange, true);
             selectDisplayRow(t, int(row), false);
             chosen = true;
         }

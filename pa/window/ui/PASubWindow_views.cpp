@@ -425,6 +425,8 @@ void PASubWindow::onTableCurrentChanged(int table)
         m_toolbar->setSearchText(taken.searchText, qMax(0, taken.searchField));
         restoreTreeState(ui->navTreeWidget, taken.navExpanded, taken.navSelected);
         restoreTreeState(ui->statTreeWidget, taken.statExpanded, taken.statSelected);
+        // The counts and the record bar are the table's taken up.
+        UpdateStatusBar();
     }
 }
 

@@ -4,12 +4,14 @@
 // the packets it flags as errors (by their colour, or by the texts a
 // protocol flags them with).
 
+#include "app/StartPage.h"
 #include "app/WynPageOps.h"
 #include "la/files/ui/SaveAsDlg.h"
 #include "page/VirtualSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/ui/PARecordTableView.h"
 #include "pa/modules/bissc/BissCModule.h"
 #include "pa/modules/can/CANModule.h"
 #include "pa/modules/dali/DALIModule.h"
@@ -23,7 +25,9 @@
 #include "widgets/kVMessageBox.h"
 
 #include <QColor>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -296,3 +300,144 @@ TEST_F(PaMctpErrors, APageSavedOnItsPacketTableReopensOnIt)
     back->UpdateStatusBar();
     EXPECT_EQ(back->packetText().toStdString(), before.toStdString()) << "current before " << current;
 }
+
+// The whole round a user makes: a look at a message (a click in the message
+// table), one at a packet, or the other way round; the ribbon's Save As; the
+// page closed and opened again from the start page's Recent Files. The page
+// comes back on the table the user left, and everything that tells which
+// table is current agrees with it: the one emphasised header, the counts of
+// the status bar, the record bar's "/ N" and the Hide Items panel's
+// conditions; each table is on the row the user left it on.
+namespace {
+
+struct ReopenCase {
+    const char *name;
+    int last;   // the table clicked last
+};
+
+void PrintTo(const ReopenCase &c, std::ostream *os) { *os << c.name; }
+
+class PaMctpReopen : public PaMctpErrors, public ::testing::WithParamInterface<ReopenCase> {
+protected:
+    // What the page shows of its current table.
+    struct Shown {
+        int table = -1;
+        std::string status, lines, conditions;
+        qint64 rows[2] = {-1, -1};
+    };
+    static Shown shown(PASubWindow *page)
+    {
+        Shown s;
+        s.table = page->currentTable();
+        page->UpdateStatusBar();
+        s.status = page->packetText().toStdString();
+        auto *lines = page->findChild<QLabel *>(QStringLiteral("packetCountLabel"));
+        s.lines = lines ? lines->text().toStdString() : std::string("none");
+        // The headers of the condition lists in the Hide Items panel.
+        if (QWidget *panel = page->filterWidget()) {
+            QStringList titles;
+            for (QHeaderView *h : panel->findChildren<QHeaderView *>()) {
+                if (h->orientation() != Qt::Horizontal || !h->model())
+                    continue;
+                for (int c = 0; c < h->count(); ++c)
+                    titles << h->model()->headerData(c, Qt::Horizontal).toString();
+            }
+            s.conditions = titles.join(QLatin1Char('|')).toStdString();
+        }
+        for (int t = 0; t < 2; ++t)
+            s.rows[t] = static_cast<PARecordTableView *>(page->tableViewOf(t))->currentRow();
+        return s;
+    }
+    // The table whose header stands out, -1 for none or both.
+    static int emphasisedHeader(PASubWindow *page)
+    {
+        int found = -1;
+        for (int t = 0; t < 2; ++t) {
+            QHeaderView *h = page->tableViewOf(t)->horizontalHeader();
+            // A header shows bold by its style sheet, or by a selected row
+            // when it highlights the sections of the selection.
+            const bool bold = h->styleSheet().contains(QLatin1String("bold"))
+                              || (h->highlightSections() && page->tableViewOf(t)->selectionModel()->hasSelection());
+            if (bold)
+                found = found == -1 ? t : -2;
+        }
+        return found < 0 ? -1 : found;
+    }
+    static void clickRow(PASubWindow *page, int t, int row)
+    {
+        QTableView *view = page->tableViewOf(t);
+        view->scrollToTop();
+        QTest::qWait(50);
+        const QRect at = view->visualRect(view->model()->index(row, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.center());
+        QTest::qWait(50);
+    }
+};
+
+const ReopenCase kReopenCases[] = {{"PacketTableLast", 0}, {"MessageTableLast", 1}};
+
+} // namespace
+
+TEST_P(PaMctpReopen, TheReopenedPageShowsOneCurrentTableAndItsCounts)
+{
+    const ReopenCase &c = GetParam();
+    PASubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    // Rows looked at in both tables, the detail dock on them.
+    const int other = 1 - c.last;
+    clickRow(page, other, other == 1 ? 6 : 4);
+    clickRow(page, c.last, c.last == 1 ? 6 : 4);
+    page->findChild<QDockWidget *>(QStringLiteral("detailWidget"))->raise();
+    QTest::qWait(200);
+    const Shown before = shown(page);
+    ASSERT_EQ(before.table, c.last);
+    EXPECT_EQ(emphasisedHeader(page), c.last);
+    EXPECT_EQ(before.lines, QStringLiteral("/ %1").arg(page->proxy(c.last)->rowCount()).toStdString());
+    EXPECT_EQ(before.rows[0], 4);
+    EXPECT_EQ(before.rows[1], 6);
+
+    // The ribbon's Save As, the page closed.
+    const QString file = folder.file(QStringLiteral("mctp-round.PLW"));
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
+    });
+    KvBoxResponder::enable({QDialog::Accepted});
+    QAbstractButton *saveAs = page->ribbon()->button("bnSaveAsFile");
+    ASSERT_TRUE(saveAs);
+    saveAs->click();
+    KvBoxResponder::disable();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    WynPageOps *ops = WynPageOps::of(win.get());
+    ops->closeActivePage();
+    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
+
+    // Opened again from the start page's Recent Files.
+    RecentFileWidget *recent = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (RecentFileWidget *w : win->findChildren<RecentFileWidget *>())
+                if (QFileInfo(w->path()) == QFileInfo(file) && w->isVisible())
+                    recent = w;
+            return recent != nullptr;
+        },
+        5000));
+    QTest::mouseClick(recent, Qt::LeftButton, {}, recent->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 1; }, 20000));
+    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    ASSERT_TRUE(back);
+    for (int t = 0; t < 2; ++t)
+        ASSERT_TRUE(waitUntil([&] { return back->proxy(t)->rowCount() == back->model(t)->LockedRowCount(); }, 10000));
+    QTest::qWait(300);
+
+    const Shown after = shown(back);
+    EXPECT_EQ(after.table, before.table);
+    EXPECT_EQ(emphasisedHeader(back), before.table);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.lines, before.lines);
+    EXPECT_EQ(after.conditions, before.conditions);
+    EXPECT_EQ(after.rows[0], before.rows[0]);
+    EXPECT_EQ(after.rows[1], before.rows[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(LastLook, PaMctpReopen, ::testing::ValuesIn(kReopenCases),
+                         [](const ::testing::TestParamInfo<ReopenCase> &info) { return std::string(info.param.name); });
