@@ -26,9 +26,8 @@ quint32 keptLength(const quint8 *kept)
     std::memcpy(&n, kept - 4, 4);
     return n;
 }
-} // namespace
 
-quint64 RowBytePool::RunHash(const quint8 *p, quint32 n)
+inline quint64 runHash(const quint8 *p, quint32 n)
 {
     quint64 h = 0x9E3779B97F4A7C15ull * (n + 1);
     quint32 i = 0;
@@ -43,6 +42,12 @@ quint64 RowBytePool::RunHash(const quint8 *p, quint32 n)
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
 }
+
+} // namespace
+
+quint64 RowBytePool::RunHash(const quint8 *bytes, quint32 n) { return runHash(bytes, n); }
+
+std::atomic<quint32> RowBytePool::s_epoch{1};
 
 RowBytePool &RowBytePool::Instance()
 {
@@ -139,7 +144,7 @@ void RowBytePool::SetLimit(quint64 bytes)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_limit.store(bytes, std::memory_order_relaxed);
     m_closed.store(false, std::memory_order_release);
-    m_epoch.fetch_add(1, std::memory_order_acq_rel);
+    s_epoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 quint64 RowBytePool::Limit() const { return m_limit.load(std::memory_order_relaxed); }
@@ -150,28 +155,55 @@ quint64 RowBytePool::Used() const
     return m_used;
 }
 
+namespace {
+// The thread's answers: a slot per hash (its low bits), holding the kept
+// copy (which knows its run's hash and length), or a refusal (the run's
+// length, tagged) beside the hash it was for.
+struct ThreadAnswers {
+    static constexpr quint32 kAnswers = 16384;
+    struct Answer {
+        quintptr kept;   // the kept copy's address; (n << 1) | 1: the pool kept none; 0: free
+        quint64 hash;
+    };
+    std::unique_ptr<Answer[]> answers;
+    quint32 epoch = 0;   // the pool's epoch the answers hold for
+
+    Answer *table(quint32 poolEpoch)
+    {
+        if (!answers)
+            answers.reset(new Answer[kAnswers]);
+        if (epoch != poolEpoch) {
+            std::memset(static_cast<void *>(answers.get()), 0, sizeof(Answer) * kAnswers);
+            epoch = poolEpoch;
+        }
+        return answers.get();
+    }
+};
+thread_local ThreadAnswers t_answers;
+} // namespace
+
 const quint8 *RowBytePoolCache::Intern(const quint8 *bytes, quint32 n)
 {
-    if (!m_slots)
-        m_slots.reset(new Slot[kSlots]);
-    const quint64 h = RowBytePool::RunHash(bytes, n);
-    Slot &s = m_slots[h & (kSlots - 1)];
-    RowBytePool &pool = RowBytePool::Instance();
-    if (s.hash == h && s.n == n) {
-        if (s.kept) {
-            if (std::memcmp(s.kept, bytes, n) == 0)
-                return s.kept;
-        } else if (s.refusedEpoch && s.refusedEpoch == pool.Epoch()) {
-            return nullptr;   // the pool keeps nothing new since it turned this run down
+    if (n > RowBytePool::MaxRun)
+        return nullptr;
+    // The epoch before the pool answers: a limit set meanwhile makes the answer stale.
+    const quint32 epoch = RowBytePool::Epoch();
+    ThreadAnswers::Answer *answers = t_answers.table(epoch);
+    const quint64 h = runHash(bytes, n);
+    ThreadAnswers::Answer &s = answers[h & (ThreadAnswers::kAnswers - 1)];
+    if (s.hash == h) {
+        if (s.kept & 1) {
+            if (s.kept == ((quintptr(n) << 1) | 1))
+                return nullptr;   // the pool keeps nothing new since it turned this run down
+        } else if (s.kept) {
+            const auto *kept = reinterpret_cast<const quint8 *>(s.kept);
+            if (keptLength(kept) == n && std::memcmp(kept, bytes, n) == 0)
+                return kept;
         }
     }
-    // The epoch before the pool answers: a limit set meanwhile makes the answer stale.
-    const quint32 epoch = pool.Epoch();
-    const quint8 *kept = pool.Intern(bytes, n, h);
-    s.kept = kept;
+    const quint8 *kept = RowBytePool::Instance().Intern(bytes, n, h);
+    s.kept = kept ? reinterpret_cast<quintptr>(kept) : (quintptr(n) << 1) | 1;
     s.hash = h;
-    s.n = n;
-    s.refusedEpoch = kept ? 0 : epoch;
     return kept;
 }
 

@@ -39,14 +39,13 @@ public:
     static quint64 RunHash(const quint8 *bytes, quint32 n);
 
     // A smaller limit than what is kept keeps what is kept and takes nothing
-    // new; 0 answers nothing at all (rows a decoder makes from then on hold
-    // their bytes, but for the runs its cache found before).
+    // new; 0 answers nothing at all (rows made from then on hold their bytes).
     void SetLimit(quint64 bytes);
     quint64 Limit() const;
     quint64 Used() const;
     // A new number each time the limit is set: an answer "not kept" holds
     // while it stays (the pool takes nothing new meanwhile).
-    quint32 Epoch() const { return m_epoch.load(std::memory_order_acquire); }
+    static quint32 Epoch() { return s_epoch.load(std::memory_order_acquire); }
 
 private:
     RowBytePool();
@@ -75,24 +74,18 @@ private:
     std::atomic<quint64> m_limit;
     // Set when a run found no room: nothing new is taken until SetLimit.
     std::atomic<bool> m_closed{false};
-    std::atomic<quint32> m_epoch{1};
+    static std::atomic<quint32> s_epoch;
 };
 
-// One decoder's cache of the pool's answers (one thread): the runs it kept
-// last, and those the pool would not keep, found again without the pool.
+// A decoder's way to the pool: the answers the pool gave on this thread
+// (the runs it kept, and those it would not keep), found again without the
+// pool. The answers are kept per thread, for every decoder the thread runs
+// and every capture after (a kept copy never moves or goes): a new capture
+// of traffic met before finds its runs at hand. Setting the pool's limit
+// forgets them.
 class RowBytePoolCache {
 public:
     const quint8 *Intern(const quint8 *bytes, quint32 n);
-
-private:
-    static constexpr quint32 kSlots = 16384;
-    struct Slot {
-        const quint8 *kept = nullptr;   // null with an epoch: the pool kept none
-        quint64 hash = 0;
-        quint32 n = 0;
-        quint32 refusedEpoch = 0;       // the pool's epoch when it kept none (0: a free slot)
-    };
-    std::unique_ptr<Slot[]> m_slots;
 };
 
 // A compact row whose bytes are the pool's copy of the n bytes (in place:

@@ -86,10 +86,32 @@ TEST(RowBytePool, KeepsNothingBeyondItsLimits)
     EXPECT_EQ(other.Intern(old.data(), 40), kept);
     EXPECT_EQ(other.Intern(fresh.data(), 40), nullptr);
     EXPECT_EQ(pool.Used(), pool.Limit());
-    // Off: nothing answered.
+    // Off: nothing answered, not even to the caches that found the run before.
     pool.SetLimit(0);
     RowBytePoolCache third;
     EXPECT_EQ(third.Intern(old.data(), 40), nullptr);
+    EXPECT_EQ(cache.Intern(old.data(), 40), nullptr);
+    EXPECT_EQ(other.Intern(old.data(), 40), nullptr);
+}
+
+TEST(RowBytePool, ADecoderOnAnotherThreadAsksThePoolItself)
+{
+    // The answers a thread keeps are its own: a run kept on one thread is
+    // found on another through the pool (the same copy), and a limit set on
+    // one thread is heeded on the other.
+    LimitGuard guard;
+    const std::vector<quint8> bytes = run(48, 11);
+    RowBytePoolCache here;
+    const quint8 *kept = here.Intern(bytes.data(), 48);
+    ASSERT_NE(kept, nullptr);
+    const quint8 *there = nullptr;
+    std::thread([&] {
+        RowBytePoolCache cache;
+        there = cache.Intern(bytes.data(), 48);
+    }).join();
+    EXPECT_EQ(there, kept);
+    std::thread([] { RowBytePool::Instance().SetLimit(0); }).join();
+    EXPECT_EQ(here.Intern(bytes.data(), 48), nullptr);
 }
 
 TEST(RowBytePool, RowsReferToTheKeptCopy)
