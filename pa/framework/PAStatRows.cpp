@@ -241,37 +241,49 @@ void PAStatRows::appendSlow(qint32 v)
 
 void PAStatRows::append(const qint32 *values, int n)
 {
-    // The usual steps of append() with the open block's state in registers.
+    // The usual steps of append() with the open block's state in registers:
+    // runs of one-byte steps (each takes one of the room) in a tight loop, a
+    // two-byte step between them, anything else through appendSlow.
     int k = 0;
     while (k < n) {
         Data *x = d;
         quint32 room = x ? x->room.load(std::memory_order_relaxed) : 0;
         if (room) {
-            qint32 last = x->last;
+            qint64 last = x->last;
             quint32 bytes = x->openBytes;
             quint8 *open = x->open;
-            bool climbs = x->climbs;
+            quint64 falls = 0;   // bit 63 set once a step is <= 0
             const int from = k;
-            while (k < n && room) {
-                const qint64 step = qint64(values[k]) - last;
-                const quint32 z = quint32(step >= 0 ? step << 1 : ((-step) << 1) - 1);
-                if (step >= -64 && step < 64) {
-                    open[bytes++] = quint8(z);
-                    --room;
-                } else if (room >= 2 && step >= -8192 && step < 8192) {
-                    open[bytes] = quint8(z | 0x80);
-                    open[bytes + 1] = quint8(z >> 7);
-                    bytes += 2;
-                    room -= 2;
-                } else {
-                    break;
+            for (;;) {
+                const int end = k + int(qMin<qint64>(n - k, room));
+                int j = k;
+                for (; j < end; ++j) {
+                    const qint64 step = qint64(values[j]) - last;
+                    if (quint64(step + 64) >= 128)
+                        break;
+                    open[bytes++] = quint8((quint64(step) << 1) ^ quint64(step >> 63));
+                    falls |= quint64(step - 1);
+                    last = values[j];
                 }
-                climbs = climbs && step > 0;
+                room -= quint32(j - k);
+                k = j;
+                if (k == n || room < 2)
+                    break;
+                const qint64 step = qint64(values[k]) - last;
+                if (step < -8192 || step >= 8192)
+                    break;
+                // Seven bits with the next-byte bit, then the top seven.
+                const quint32 z = quint32(step >= 0 ? step << 1 : ((-step) << 1) - 1);
+                open[bytes] = quint8(z | 0x80);
+                open[bytes + 1] = quint8(z >> 7);
+                bytes += 2;
+                room -= 2;
+                falls |= quint64(step - 1);
                 last = values[k++];
             }
-            x->last = last;
+            x->last = qint32(last);
             x->openBytes = bytes;
-            x->climbs = climbs;
+            x->climbs = x->climbs && !(falls >> 63);
             x->openCount += k - from;
             x->count += k - from;
             x->room.store(room, std::memory_order_relaxed);
@@ -298,25 +310,19 @@ void PAStatRows::seal(Data *x)
         auto *p = new (allocate(sizeof(Payload) + n)) Payload;
         quint8 *bits = p->bytes();
         std::memset(bits, 0, n);
-        // The map's words are gathered in a register (the block climbs: every
-        // step is > 0, most of them a single byte) and stored as each fills.
+        // Each number's bit set in place (the block climbs: every step is
+        // > 0, most of them a single byte).
+        quint64 *words = reinterpret_cast<quint64 *>(bits);
         const quint8 *s = x->open;
-        qint64 offset = 0;
-        qint64 at = 0;     // the word being gathered
-        quint64 word = 1;  // the block's first number
+        quint64 offset = 0;
+        words[0] = 1;   // the block's first number
         for (int k = 1; k < BlockEntries; ++k) {
             if (*s < 0x80)
                 offset += *s++ >> 1;
             else
-                offset += readStep(s);
-            if ((offset >> 6) != at) {
-                std::memcpy(bits + at * 8, &word, sizeof(word));
-                at = offset >> 6;
-                word = 0;
-            }
-            word |= quint64(1) << (offset & 63);
+                offset += quint64(readStep(s));
+            words[offset >> 6] |= quint64(1) << (offset & 63);
         }
-        std::memcpy(bits + at * 8, &word, sizeof(word));
         b.payload = p;
         b.info = (quint32(Bits) << 30) | n;
     } else {
