@@ -473,9 +473,16 @@ void cPAMCTP_FWData::decodeSegment()
         ++m_entdaaRound;
     const bool hasCcc = f.cccCode != -1 && f.restartCount == 0;
     if (hasCcc && f.cccCode == 0x06 && mode == 1) {
-        for (int a = 0; a < 128; ++a)
-            if (m_learned[a])
-                restoreClass(a);
+        // Eight addresses a step: most of the table is never learned.
+        for (int a8 = 0; a8 < 128; a8 += 8) {
+            quint64 any;
+            std::memcpy(&any, m_learned + a8, sizeof any);
+            if (!any)
+                continue;
+            for (int a = a8; a < a8 + 8; ++a)
+                if (m_learned[a])
+                    restoreClass(a);
+        }
     }
     m_row.flags = quint8(RowKindOfState(f.kind) | (m_pendingMark ? 0x80 : 0));
     m_pendingMark = 0;
@@ -642,13 +649,19 @@ const QString &cPAMCTP_FWData::statTypeText(int kind, bool marked, bool cccData,
     }
     const quint32 key = quint32(kind & 0xFF) | quint32(marked) << 8 | quint32(cccData) << 9 | quint32(hasCcc) << 10 |
                         quint32((segType + 1) & 0x1FF) << 11 | quint32(ccc & 0xFF) << 20;
+    StatTypeMemo &memo = m_statTypeMemo[(key * 0x9E3779B1u) >> 26];
+    if (memo.key == key)
+        return memo.text;
     auto at = m_statTypeTexts.find(key);
     if (at == m_statTypeTexts.end()) {
         if (m_statTypeTexts.size() >= 4096)
             m_statTypeTexts.clear();
         at = m_statTypeTexts.insert(key, MctpTypeBaseText(packetTypeText(kind, marked, cccData, segType, hasCcc, ccc)));
     }
-    return *at;
+    // The same copy of the text as the hash's (the statistics tell it by its data).
+    memo.key = key;
+    memo.text = *at;
+    return memo.text;
 }
 
 const MctpCommand &cPAMCTP_FWData::commandSummary(int type, const quint8 *body, int length)

@@ -413,6 +413,15 @@ void cMCTPStat::keepPlace(quint64 key, int place)
     m_placeMemo[memoSlot(key)] = PlaceMemo{key, place};
 }
 
+// Every packet counts into three or four items: in place, no call each.
+Q_ALWAYS_INLINE void cMCTPStat::count(int item, int bytes, qint32 row)
+{
+    PTC_STAT &s = m_working[item];
+    ++s.v2;
+    s.v3 += bytes;
+    common::AddStatRow(s, row);
+}
+
 template <class Name> int cMCTPStat::top(qint32 key, Name name)
 {
     PTC_STAT_LIST &t = m_working;
@@ -461,13 +470,6 @@ template <class Name> int cMCTPStat::child(int parent, qint32 key, Name name)
     return i;
 }
 
-void cMCTPStat::count(int item, int bytes, qint32 row)
-{
-    PTC_STAT &s = m_working[item];
-    ++s.v2;
-    s.v3 += bytes;
-    common::AddStatRow(s, row);
-}
 
 void cMCTPStat::AddPacket(int state, int address, bool read, int bytes, qint32 row, bool mctp, int messageType,
                           const QString &typeText)
@@ -478,7 +480,9 @@ void cMCTPStat::AddPacket(int state, int address, bool read, int bytes, qint32 r
     // Most packets count into a path counted before: its items again.
     PacketPath &memo = m_pathMemo[pathSlot(state, address, read, mctp, messageType)];
     if (memo.epoch == m_pathEpoch && !m_working.isEmpty() && memo.state == state && memo.address == address &&
-        memo.read == read && memo.mctp == mctp && memo.messageType == messageType && memo.typeText == typeText) {
+        memo.read == read && memo.mctp == mctp && memo.messageType == messageType &&
+        // The decoder hands the same text (one copy of it) for the same fields.
+        (memo.typeText.isSharedWith(typeText) || memo.typeText == typeText)) {
         for (int k = 0; k < memo.count; ++k)
             count(memo.items[k], bytes, row);
         return;

@@ -313,6 +313,13 @@ private:
     PAReportRecord m_messageRow;
     common::RowBytePoolCache m_pool;   // the rows' records, kept once
     QHash<quint32, QString> m_statTypeTexts;
+    // The texts found last, in front of m_statTypeTexts (keys use 28 bits: ~0 for none).
+    struct StatTypeMemo {
+        quint32 key = ~0u;
+        QString text;
+    };
+    static constexpr int kStatTypeMemo = 64;
+    StatTypeMemo m_statTypeMemo[kStatTypeMemo];
     QString m_statTypeScratch;
 };
 
