@@ -48,7 +48,98 @@ void assembleDaa(const quint16 *v, const quint8 *t, quint8 *b)
     b[8] = quint8(((v[7] & 0x7F) << 1) | (t[7] & 1));
 }
 
+// The row memo's frames: at most this many symbols and values (longer
+// frames, seldom repeated, are built every time).
+constexpr int kMemoSymbols = 64;
+constexpr int kMemoValues = 48;
+constexpr int kMemoKeyWords = 2 + (kMemoSymbols + 4 * kMemoValues + 3 * kMemoValues + 16 + 32) / 8 + 8;
+constexpr int kMemoBytesMax = 11 + 3 * kMemoValues + 16 + 2 + 1 + kMemoValues + 4;
+constexpr int kMemoSetBits = 6;   // two frames a set
+
+// The key's words for the n bytes at p (the bytes past them in the last
+// word zeroed), the hash taken over them.
+inline quint64 *memoKeyBytes(quint64 *k, const void *p, int n, quint64 &h)
+{
+    const quint8 *b = static_cast<const quint8 *>(p);
+    for (; n > 0; n -= 8, b += 8) {
+        quint64 x;
+        std::memcpy(&x, b, 8);   // within the frame's array: the key's parts are shorter than it by 8
+        if (n < 8)
+            x &= (1ull << (8 * n)) - 1;
+        h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+        *k++ = x;
+    }
+    return k;
+}
+
+// Everything of the frame emitRows reads but its times, in `key`, and its
+// hash: the key's words, or 0 for a frame too long for the memo.
+int memoKey(const I3cFrameBuffer &f, quint64 *key, quint64 &hash)
+{
+    const int n = f.symbolCount, vc = f.valueCount, tc = f.tCount, pc = f.preambleCount, qc = f.parityCount;
+    const int d = f.distinctErrors;
+    if (n > kMemoSymbols || vc > kMemoValues || tc > kMemoValues || pc > kMemoValues || qc > kMemoValues ||
+        quint32(f.restartCount) > 0xFFFFu || quint32(f.kind) > 0xFFu || quint32(f.symbolMode) > 0xFFu ||
+        f.cccCode < -1 || f.cccCode > 0xFF || quint32(f.errorTotal) > 0xFFFFu || quint32(d) > 16u)
+        return 0;
+    static_assert(kMemoSymbols + 8 <= I3cFrameBuffer::MaxSymbols && kMemoValues + 8 <= I3cFrameBuffer::MaxValues,
+                  "a key's last word lies within the frame's arrays");
+    key[0] = quint64(n) | quint64(vc) << 8 | quint64(tc) << 16 | quint64(pc) << 24 | quint64(qc) << 32 |
+             quint64(f.kind) << 40 | quint64(f.symbolMode) << 48 | quint64(d) << 56;
+    key[1] = quint64(f.cccCode + 1) | (f.Cut() ? 1ull << 9 : 0) | quint64(f.errorTotal) << 16 |
+             quint64(f.restartCount) << 32;
+    quint64 h = (key[0] ^ 0x9E3779B97F4A7C15ull) * 0xC4CEB9FE1A85EC53ull;
+    h = ((h ^ key[1]) * 0xFF51AFD7ED558CCDull) ^ (h >> 31);
+    quint64 *k = key + 2;
+    k = memoKeyBytes(k, f.symbols, n, h);
+    k = memoKeyBytes(k, f.values, 2 * vc, h);
+    k = memoKeyBytes(k, f.valueSym, 2 * vc, h);
+    k = memoKeyBytes(k, f.tbits, tc, h);
+    k = memoKeyBytes(k, f.preamble, pc, h);
+    k = memoKeyBytes(k, f.parity, qc, h);
+    if (d) {
+        k = memoKeyBytes(k, f.errorOrder, d, h);
+        k = memoKeyBytes(k, f.errorCounts, int(sizeof(f.errorCounts)), h);
+    }
+    h ^= h >> 32;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    hash = h ^ (h >> 29);
+    return int(k - key);
+}
+
 } // namespace
+
+// What emitRows did for a frame: its rows (the frame's times left out) and
+// its steps on the capture's state, to be taken again for the same frame.
+struct cPAI3C_FWData::RowMemo {
+    bool valid = false;
+    quint16 keyLen = 0;
+    quint32 epoch = 0;        // the row-byte pool's epoch the row's pooling holds for
+    quint64 hash = 0;
+    bool restartRow = false;  // an HDR restart row first
+    qint16 timeAt = -1;       // the symbol whose time the row takes (-1: the row time stays)
+    qint16 kind = 0;          // the frame's kind after the row
+    bool typed = false;       // the row has a Type cell: the row flag is `typeFlag`
+    quint8 typeFlag = 0;
+    bool round = false;       // a new ENTDAA round
+    bool roundInBytes = false;   // ... its number the bytes' last 4
+    bool daa = false;         // the ENTDAA table takes the record
+    bool targets = false;     // DEFTGTS
+    bool te3 = false;         // TE3 found (and counted) after the frame's errors
+    bool errors = false;      // the row has errors (flag 0)
+    bool pooled = false;      // the bytes are the pool's copy `kept`
+    bool exitRow = false;     // an HDR exit row last
+    quint8 countDistinct = 0; // the errors counted: the frame's and the HDR checks'
+    quint8 countOrder[I3cFrameBuffer::ErrorCodes];
+    quint16 counts[I3cFrameBuffer::ErrorCodes];
+    quint64 fields = 0;
+    const quint8 *kept = nullptr;
+    quint16 size = 0;
+    quint8 bytes[kMemoBytesMax];
+    quint64 used = 0;         // when it was last met (the other frame of its set goes first)
+    quint64 key[kMemoKeyWords];
+};
 
 cPAI3C_FWData::cPAI3C_FWData(PAModuleCtx *ctx, int columnCount) : cI3cFrameWalker(ctx)
 {
@@ -293,11 +384,146 @@ void cPAI3C_FWData::TakeStop()
     emitPacket(false);
 }
 
+void cPAI3C_FWData::storeDaaEntry()
+{
+    I3cFrameBuffer &f = m_frame;
+    quint8 b[9];
+    assembleDaa(f.values + 1, f.tbits + 1, b);
+    const int a = b[8] >> 1;
+    QMutexLocker lock(&m_daaLock);
+    I3cDaaEntry &e = m_daa[a];
+    e.assigned = 1;
+    std::memcpy(e.pid, b, 6);
+    e.bcr = b[6];
+    e.dcr = b[7];
+    e.round = m_daaRound;
+}
+
+void cPAI3C_FWData::takeDefinedTargets()
+{
+    // DEFTGTS names the bus's devices: an entry without a dynamic address is
+    // a legacy I2C device, addressed from now on by its static address (no
+    // T-bits, as the static-address list would have it).
+    I3cFrameBuffer &f = m_frame;
+    const int count = f.values[2] & 0xFF;
+    for (int k = 0; k < count; ++k) {
+        const int at = 3 + 4 * (k + 1);   // after the active controller's entry
+        if (at + 3 >= f.valueCount)
+            break;
+        const int dynamic = f.values[at] & 0xFF, staticAddress = (f.values[at + 3] & 0xFF) >> 1;
+        if (dynamic == 0 && staticAddress >= 0x08 && staticAddress <= 0x77)
+            m_staticFlags[staticAddress] = 1;
+    }
+}
+
+bool cPAI3C_FWData::replayRows(bool bySr, RowMemo *&slot)
+{
+    I3cFrameBuffer &f = m_frame;
+    quint64 key[kMemoKeyWords];
+    quint64 hash = 0;
+    const int len = memoKey(f, key, hash);
+    if (!len)
+        return false;
+    if (!m_memo)
+        m_memo.reset(new RowMemo[2u << kMemoSetBits]);
+    RowMemo *set = &m_memo[(hash >> (64 - kMemoSetBits)) * 2];
+    const quint32 epoch = common::RowBytePool::Instance().Epoch();
+    auto same = [&](const RowMemo &m) {
+        if (!m.valid || m.hash != hash || m.keyLen != len || m.epoch != epoch)
+            return false;
+        for (int i = 0; i < len; ++i)
+            if (m.key[i] != key[i])
+                return false;
+        return true;
+    };
+    RowMemo *hit = same(set[0]) ? &set[0] : same(set[1]) ? &set[1] : nullptr;
+    if (!hit) {
+        // Built the general way, and remembered in place of the frame of
+        // the set met longer ago.
+        RowMemo &m = set[0].used <= set[1].used ? set[0] : set[1];
+        m.valid = false;
+        m.hash = hash;
+        m.keyLen = quint16(len);
+        m.epoch = epoch;
+        m.used = ++m_memoClock;
+        std::memcpy(m.key, key, sizeof(quint64) * size_t(len));
+        slot = &m;
+        return false;
+    }
+    const RowMemo &m = *hit;
+    hit->used = ++m_memoClock;
+    const PACompactLayout *layout = &I3cCompactLayout();
+    const int n = f.symbolCount;
+    if (m.restartRow)
+        AddCompactRow(layout, quint64(I3cHdrRestartRow) | HasType | (quint64(InfoRestart) << InfoShift), f.times[0],
+                      15);
+    if (m.timeAt >= 0)
+        m_rowTime = f.times[m.timeAt];
+    quint32 round = 0;
+    if (m.round) {
+        QMutexLocker lock(&m_daaLock);
+        round = ++m_daaRound;
+    }
+    f.kind = m.kind;
+    if (m.typed)
+        m_rowFlag = m.typeFlag;
+    if (m.daa)
+        storeDaaEntry();
+    if (m.targets)
+        takeDefinedTargets();
+    const qint64 rowIndex = RowCount();
+    if (cI3CStat *st = stat()) {
+        if (m.countDistinct)
+            st->CountErrors(qint32(rowIndex), m.countOrder, m.countDistinct, m.counts);
+        if (m.te3) {
+            st->SetRowIndex(qint32(rowIndex));
+            st->CountError(I3cErrTe3);
+        }
+    }
+    const quint8 flags = m.errors ? 0 : m_rowFlag;
+    m_rowFlag = flags;
+    const quint32 size = m.pooled ? quint32(sizeof m.kept + 4) : m.size;
+    auto fill = [&](quint8 *o) {
+        if (m.pooled) {
+            std::memcpy(o, &m.kept, sizeof m.kept);
+            if (m.roundInBytes)
+                PASetLE<quint32>(o, sizeof m.kept, round);
+            else
+                std::memset(o + sizeof m.kept, 0, 4);
+        } else {
+            std::memcpy(o, m.bytes, m.size);
+            if (m.roundInBytes)
+                PASetLE<quint32>(o, m.size - 4, round);
+        }
+    };
+    if (quint8 *o = StageCompactRow(layout, m.fields, size, m_rowTime, flags)) {
+        fill(o);
+    } else {
+        PAReportRecord &row = BeginRow();
+        row.time = m_rowTime;
+        row.flags = flags;
+        fill(row.cells.SetCompact(layout, m.fields, size));
+        EndRow(row);
+    }
+    if (m.exitRow)
+        AddCompactRow(layout, quint64(I3cHdrExitRow) | HasType | End | (quint64(InfoExit) << InfoShift),
+                      f.times[n - 2], 7);
+    if (bySr)
+        f.Clear();
+    else
+        f.Init();
+    return true;
+}
+
 void cPAI3C_FWData::emitRows(bool bySr)
 {
     I3cFrameBuffer &f = m_frame;
+    RowMemo *memo = nullptr;
+    if (m_rowMemo && replayRows(bySr, memo))
+        return;
     const int n = f.symbolCount;
     int first = 0, last = n;
+    int timeAt = -1;
     if (f.symbols[0] == I3cSymHdrRestart) {
         PAReportRecord &r = BeginRow();
         r.time = f.times[0];
@@ -307,7 +533,7 @@ void cPAI3C_FWData::emitRows(bool bySr)
         EndRow(r);
         first = 1;
         if (n > 1)
-            m_rowTime = f.times[1];
+            timeAt = 1;
     }
     const bool hasExit = n >= 2 && f.symbols[n - 2] == I3cSymHdrExit && f.symbols[n - 1] == I3cSymStop;
     if (hasExit)
@@ -318,12 +544,14 @@ void cPAI3C_FWData::emitRows(bool bySr)
     if (f.restartCount == 0 && f.cccCode != -1)
         w |= HasCcc | (quint64(f.cccCode & 0xFF) << CccShift);
     quint32 round = 0;
-    if (f.kind == I3cEntdaa && f.restartCount > 0) {
+    const bool newRound = f.kind == I3cEntdaa && f.restartCount > 0;
+    if (newRound) {
         QMutexLocker lock(&m_daaLock);
         round = ++m_daaRound;
         info = InfoRound;
     }
-    if (f.restartCount == 0 && first < last) {
+    const bool typed = f.restartCount == 0 && first < last;
+    if (typed) {
         if (f.kind == I3cWaitCcc)
             f.kind = I3cPrivate;
         w |= HasType | quint64(f.kind & KindMask);
@@ -353,7 +581,7 @@ void cPAI3C_FWData::emitRows(bool bySr)
         switch (sym) {
         case I3cSymStart:
         case I3cSymRestart:
-            m_rowTime = f.times[s];
+            timeAt = s;
             w = (w & ~(3ull << StartShift)) | (quint64(sym == I3cSymStart ? 1 : 2) << StartShift);
             break;
         case I3cSymAddress:
@@ -420,46 +648,31 @@ void cPAI3C_FWData::emitRows(bool bySr)
     // ENTDAA: the record, the table entry and the parity of the assigned address.
     const bool daa = f.cccCode == 0x07 && f.valueCount == 9;
     if (daa) {
-        quint8 b[9];
-        assembleDaa(f.values + 1, f.tbits + 1, b);
-        const int a = b[8] >> 1;
-        {
-            QMutexLocker lock(&m_daaLock);
-            I3cDaaEntry &e = m_daa[a];
-            e.assigned = 1;
-            std::memcpy(e.pid, b, 6);
-            e.bcr = b[6];
-            e.dcr = b[7];
-            e.round = m_daaRound;
-        }
+        storeDaaEntry();
         w |= DaaData;
     }
-
-    // DEFTGTS names the bus's devices: an entry without a dynamic address is
-    // a legacy I2C device, addressed from now on by its static address (no
-    // T-bits, as the static-address list would have it).
-    if (f.restartCount == 0 && f.cccCode == 0x08 && f.kind == I3cBroadcast && f.valueCount >= 3) {
-        const int count = f.values[2] & 0xFF;
-        for (int k = 0; k < count; ++k) {
-            const int at = 3 + 4 * (k + 1);   // after the active controller's entry
-            if (at + 3 >= f.valueCount)
-                break;
-            const int dynamic = f.values[at] & 0xFF, staticAddress = (f.values[at + 3] & 0xFF) >> 1;
-            if (dynamic == 0 && staticAddress >= 0x08 && staticAddress <= 0x77)
-                m_staticFlags[staticAddress] = 1;
-        }
-    }
+    const bool targets = f.restartCount == 0 && f.cccCode == 0x08 && f.kind == I3cBroadcast && f.valueCount >= 3;
+    if (targets)
+        takeDefinedTargets();
 
     // The errors, counted with the index this row gets.
     const qint64 rowIndex = RowCount();
     cI3CStat *st = stat();
     if (f.distinctErrors && st)
         st->CountErrors(qint32(rowIndex), f.errorOrder, f.distinctErrors, f.errorCounts);
+    if (memo) {
+        memo->countDistinct = quint8(f.distinctErrors);
+        std::memcpy(memo->countOrder, f.errorOrder, sizeof(f.errorOrder));
+        std::memcpy(memo->counts, f.errorCounts, sizeof(f.errorCounts));
+        memo->te3 = false;
+    }
     if (daa && !f.HasError(I3cErrTe3)) {
         quint8 b8 = quint8(((f.values[8] & 0x7F) << 1) | (f.tbits[8] & 1));
         const int a = b8 >> 1;
         if (!((common::i3c::I3cOddOnes(quint32(a)) + (b8 & 1)) & 1)) {
             f.AddError(I3cErrTe3);
+            if (memo)
+                memo->te3 = true;
             if (st) {
                 st->SetRowIndex(qint32(rowIndex));
                 st->CountError(I3cErrTe3);
@@ -570,19 +783,44 @@ void cPAI3C_FWData::emitRows(bool bySr)
         PASetLE<quint32>(p, 0, round);
         p += 4;
     }
+    if (timeAt >= 0)
+        m_rowTime = f.times[timeAt];
     PAReportRecord &row = BeginRow();
     row.time = m_rowTime;
     row.flags = f.errorTotal ? 0 : m_rowFlag;
     m_rowFlag = row.flags;
     const bool roundAside = info == InfoRound;   // the round number: the trailer's last 4 bytes
+    const bool poolable = size > int(PACells::InlineBytes) && (!fitsShort || roundAside);
     quint8 *own = nullptr;
-    if (size > int(PACells::InlineBytes) && (!fitsShort || roundAside))
+    if (poolable)
         own = common::SetPooledCompact(row.cells, &I3cCompactLayout(), w | Pooled, o,
                                        quint32(size - (roundAside ? 4 : 0)), m_pool);
     if (own && roundAside)
         std::memcpy(own, o + size - 4, 4);
     else if (!own)
         std::memcpy(row.cells.SetCompact(&I3cCompactLayout(), w, quint32(size)), o, size_t(size));
+    // Remembered unless the pool kept no copy (it may, once its limit is
+    // set again: the epoch changes then) or the bytes are too many.
+    if (memo && (own || !poolable) && size <= kMemoBytesMax) {
+        memo->restartRow = first == 1;
+        memo->timeAt = qint16(timeAt);
+        memo->kind = qint16(f.kind);
+        memo->typed = typed;
+        memo->typeFlag = flagOfKind(f.kind);
+        memo->round = newRound;
+        memo->roundInBytes = roundAside;
+        memo->daa = daa;
+        memo->targets = targets;
+        memo->errors = f.errorTotal != 0;
+        memo->pooled = own != nullptr;
+        memo->exitRow = hasExit;
+        memo->fields = own ? w | Pooled : w;
+        if (own)
+            std::memcpy(&memo->kept, row.cells.Bytes(), sizeof memo->kept);
+        memo->size = quint16(size);
+        std::memcpy(memo->bytes, o, size_t(size));
+        memo->valid = true;
+    }
     EndRow(row);
 
     if (hasExit) {

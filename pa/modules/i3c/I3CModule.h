@@ -19,6 +19,8 @@
 
 #include <QMutex>
 
+#include <memory>
+
 namespace pa::modules::i3c {
 
 constexpr qint32 I3CProtocolId = 125;
@@ -172,6 +174,12 @@ public:
     // row); off, every row is built the general way (for the tests that
     // compare both ways).
     void SetShortPlainRows(bool on) { m_shortPlainRows = on; }
+    // A frame the row builder met before (the same symbols, values, bits
+    // and errors) gets the rows it got then, the capture's state (ENTDAA
+    // round and table, DEFTGTS static addresses, row time and flag,
+    // statistics) taken as the builder takes it; off, every frame is built
+    // afresh (for the tests that compare both ways).
+    void SetRowMemo(bool on) { m_rowMemo = on; }
 
 private:
     void emitPacket(bool bySr);
@@ -180,6 +188,13 @@ private:
     // The row of a plain frame ended by STOP, as emitRows builds it; false
     // (nothing done) for any other frame.
     bool emitPlainRow();
+    struct RowMemo;
+    // The rows of a frame as emitRows built them for the same frame before;
+    // false (nothing done) when none are remembered.
+    bool replayRows(bool bySr, RowMemo *&slot);
+    // emitRows' steps for the ENTDAA table and for DEFTGTS.
+    void storeDaaEntry();
+    void takeDefinedTargets();
     void addSymbol(int code, int kind);
     // addSymbol for a value symbol the frame takes in SDR mode (AddSdrValue).
     void addSdrValue(int code, int kind);
@@ -196,6 +211,9 @@ private:
     quint8 m_rowFlag = 0;
     bool m_started = false;
     bool m_shortPlainRows = true;
+    bool m_rowMemo = true;
+    std::unique_ptr<RowMemo[]> m_memo;   // by the frame key's hash
+    quint64 m_memoClock = 0;
 
     qint32 m_tbit = 0, m_stop = 0, m_sr = 0, m_start = 0, m_byte = 0, m_dataByte = 0, m_fwError = 0;
 
