@@ -295,6 +295,8 @@ private:
         quint64 startTime = 0, byte15Time = 0, lastTime = 0;
         bool anyError = false, symbolError = false, disparityError = false;
         quint64 symbolPeriod = 0;
+        // A frame span the symbol period takes as it is (0: none known).
+        quint64 steadySpan = 0;
         // The longest gap before a byte (64 symbol periods of this lane, else
         // of the other, at least 1 us; all ones while neither has a period).
         quint64 gapLimit = ~0ull;
@@ -306,8 +308,8 @@ private:
         qint64 time = 0;
         quint64 word = 0;
         quint8 bytes[16];
-        int lane = 0, type = 7, errorBits = 0;
-        qint64 subtypeKey = 0;
+        int lane = 0;
+        quint32 step = 0;   // the row's counting step (cLTPIStat::frameNote)
         quint8 flags = 15;
         bool trigger = false, candidate = false;
         quint32 repeat = 1;
@@ -385,6 +387,13 @@ private:
     void rawLineWord(quint32 w);
     void assemble(int lane, quint8 byte, bool comma, bool symbolError, bool disparityError, quint64 t);
     void dispatchFrame(int lane);
+    // The frame row of a clean Default I/O frame of the steady span, its
+    // CRC right (true: the row added and the frame counted), else false
+    // and nothing done.
+    bool steadyDefaultIoRow(int lane);
+    // What a frame of the type (`good`: its CRC right, no symbol error)
+    // starting at t does in the tunnels, the training and the data channel.
+    void frameTunnels(int lane, int type, bool good, const quint8 *f, quint64 t);
     void emitIncompleteFrame(int lane, int reason, quint64 t);
     bool crcVerdict(const quint8 *frame)
     {
@@ -495,7 +504,7 @@ private:
     quint64 m_rawSamples = 0;
     // rows
     // the frame rows pending in time order: m_ringSize of them from m_ringHead
-    static constexpr int kFrameRing = 32;   // above the most that wait (30, and the one added)
+    static constexpr unsigned kFrameRing = 32;   // above the most that wait (30, and the one added)
     FrameRow m_frameRing[kFrameRing];
     int m_ringHead = 0, m_ringSize = 0;
     std::deque<FrameRow> m_merged;

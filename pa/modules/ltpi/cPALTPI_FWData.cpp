@@ -243,8 +243,39 @@ void cPALTPI_FWData::WalkBlock()
             now += delta;
             stepped = true;
             // and mostly such a pair follows
-            if (i + 1 < n && takeInsidePair(words[i + 1]))
+            if (i + 1 < n && takeInsidePair(words[i + 1])) {
                 ++i;
+                // Then both lanes' last bytes came now: while the pairs of
+                // time word and data symbols go on, each pair inside both
+                // frames is taken within the gap limit if its time word's
+                // ticks are, and the two frames fill side by side.
+                const qint64 room = 15 - qint64(std::max(c1, c0));
+                const qint64 from = i, end = i + 2 * std::min(room, (n - 1 - i) / 2);
+                const quint64 gap = std::min(gap1, gap0);
+                quint8 *q1 = l1.frame + c1, *q0 = l0.frame + c0;
+                while (i < end) {
+                    // the time word (010 in bits 31-29) and the pair as one
+                    quint64 v;
+                    std::memcpy(&v, words + i + 1, sizeof(v));
+                    if ((v & 0xF100E100E0000000ull) != 0x8000800040000000ull || now >= plainBelow)
+                        break;
+                    const quint64 d = quint64(quint32(v) & 0x1FFFFFFFu) * tick;
+                    if (d > gap)
+                        break;
+                    now += qint64(d);
+                    *q1++ = quint8(v >> 48);
+                    *q0++ = quint8(v >> 32);
+                    i += 2;
+                }
+                if (i != from) {
+                    const unsigned taken = unsigned(i - from) / 2;
+                    c1 += taken;
+                    c0 += taken;
+                    last1 = last0 = quint64(now);
+                    lastTaken = words[i];
+                    delta = qint64(quint64(words[i - 1] & 0x1FFFFFFFu) * tick);
+                }
+            }
             continue;
         }
         if (takeInsidePair(w))
@@ -448,11 +479,11 @@ void cPALTPI_FWData::emitIncompleteFrame(int L, int reason, quint64 t)
         const int n = l.count;
         row.time = qint64(l.startTime);
         row.lane = L;
-        row.type = 7;
-        row.errorBits = 8;
         std::memset(row.bytes, 0, sizeof(row.bytes));
         std::memcpy(row.bytes, l.frame, size_t(n));
-        row.subtypeKey = n < 2 ? qint64(CodeSubtypeUnavailable) : (qint64(l.frame[1]) << 16) | (qint64(l.frame[0]) << 8) | 7;
+        const qint64 key =
+            n < 2 ? qint64(CodeSubtypeUnavailable) : (qint64(l.frame[1]) << 16) | (qint64(l.frame[0]) << 8) | 7;
+        row.step = cLTPIStat::frameNote(L, 7, key, 0, 8).step;
         row.flags = trigger ? 0x80 : 0;
         row.trigger = trigger;
         row.word = (L ? FrLane : 0) | (quint64(7) << FrTypeShift) | FrIncomplete | (quint64(n) << FrCountShift) |
@@ -469,10 +500,45 @@ void cPALTPI_FWData::emitIncompleteFrame(int L, int reason, quint64 t)
     l.oppositeFrames = 0;
 }
 
+bool cPALTPI_FWData::steadyDefaultIoRow(int L)
+{
+    // Most frames of a link: a Default I/O frame without a symbol error,
+    // not the trigger frame, of the span the symbol period and the speed
+    // were last taken at (neither changes), once the CRC variant is known.
+    Lane &l = m_lanes[L];
+    const quint8 *f = l.frame;
+    const quint64 D = l.byte15Time - l.startTime;
+    const bool ddr = m_ddrSeen >= 0 ? m_ddrSeen == 1 : m_latchMode == 1;
+    if (f[0] != 0xFC || f[1] != 0x00 || l.anyError || !m_crcLocked || (m_triggerEnabled && l.triggerPending) ||
+        l.byte15Time <= l.startTime || D != l.steadySpan || D != m_speedSpan || ddr != m_speedDdr ||
+        ltpiFrameCrc(f, m_useReflected.load(std::memory_order_relaxed)) != f[15])
+        return false;
+    m_counters.countFrame(L, true, false);
+    if (m_frameRowMode != 0) {
+        FrameRow &row = newFrameRow();
+        row.time = qint64(l.startTime);
+        row.lane = L;
+        row.step = cLTPIStat::frameNote(L, 5, 0xFC07, 0, 0).step;
+        std::memcpy(row.bytes, f, 16);
+        row.flags = 4;
+        row.trigger = false;
+        row.candidate = (m_frameRowMode & 2) != 0;
+        row.word = (L ? FrLane : 0) | (quint64(5) << FrTypeShift) | (quint64(m_speedIndex + 1) << FrSpeedShift) |
+                   (ddr ? FrDdr : 0) | quint64(0xFCu | f[2] << 16 | quint32(f[3]) << 24) << FrBytesShift;
+        addFrameRow();
+    }
+    return true;
+}
+
 void cPALTPI_FWData::dispatchFrame(int L)
 {
     Lane &l = m_lanes[L];
     const quint8 *f = l.frame;
+    if (m_shortPaths && steadyDefaultIoRow(L)) {
+        if (m_tunnelMode != 0)
+            frameTunnels(L, 5, true, f, l.startTime);
+        return;
+    }
     const bool trigger = m_triggerEnabled && l.triggerPending;
     const bool crcOk = crcVerdict(f);
     m_counters.countFrame(L, crcOk, l.anyError);
@@ -496,8 +562,8 @@ void cPALTPI_FWData::dispatchFrame(int L)
     }
     if (crcOk && !l.anyError && D > 0) {
         const quint64 p = D / 15;
+        const quint64 before = l.symbolPeriod;
         if (p > 0) {
-            const quint64 before = l.symbolPeriod;
             if (l.symbolPeriod == 0)
                 l.symbolPeriod = p;
             else if (2 * p >= l.symbolPeriod && p <= 2 * l.symbolPeriod)
@@ -505,15 +571,16 @@ void cPALTPI_FWData::dispatchFrame(int L)
             if (l.symbolPeriod != before)
                 refreshGapLimits();
         }
+        // The period changes with this span again only after it changed now.
+        l.steadySpan = l.symbolPeriod == before ? D : 0;
     }
     if (m_frameRowMode != 0) {
         FrameRow &row = newFrameRow();
         row.time = qint64(l.startTime);
         row.lane = L;
-        row.type = type;
-        row.errorBits = (crcOk ? 0 : 1) | (l.symbolError ? 2 : 0) | (l.disparityError ? 4 : 0);
+        const int errorBits = (crcOk ? 0 : 1) | (l.symbolError ? 2 : 0) | (l.disparityError ? 4 : 0);
+        row.step = cLTPIStat::frameNote(L, type, (qint64(f[1]) << 16) | (qint64(f[0]) << 8) | 7, 0, errorBits).step;
         std::memcpy(row.bytes, f, 16);
-        row.subtypeKey = (qint64(f[1]) << 16) | (qint64(f[0]) << 8) | 7;
         const bool clean = crcOk && !l.anyError;
         row.flags = quint8(clean ? (f[0] == 0xBC ? 2 : f[0] == 0xDC ? 3 : 4) : 0) | (trigger ? 0x80 : 0);
         row.trigger = trigger;
@@ -526,10 +593,12 @@ void cPALTPI_FWData::dispatchFrame(int L)
     }
     if (trigger)
         l.triggerPending = false;
-    if (m_tunnelMode == 0)
-        return;
-    const bool good = crcOk && !l.anyError;
-    const quint64 t = l.startTime;
+    if (m_tunnelMode != 0)
+        frameTunnels(L, type, crcOk && !l.anyError, f, l.startTime);
+}
+
+void cPALTPI_FWData::frameTunnels(int L, int type, bool good, const quint8 *f, quint64 t)
+{
     if (good) {
         if (m_training.onFrame(L, type, f, t)) {
             m_data.flushAll(DataIssueLinkLost, m_dataRecords);
@@ -595,14 +664,16 @@ void cPALTPI_FWData::addFrameRow()
     // After the rows of its time and before the later ones (the rows come
     // nearly in time order: the place is found from the back).
     for (int k = m_ringSize; k > 0; --k) {
-        FrameRow &a = m_frameRing[(m_ringHead + k - 1) % kFrameRing];
-        FrameRow &b = m_frameRing[(m_ringHead + k) % kFrameRing];
+        FrameRow &a = m_frameRing[unsigned(m_ringHead + k - 1) % kFrameRing];
+        FrameRow &b = m_frameRing[unsigned(m_ringHead + k) % kFrameRing];
         if (b.time >= a.time)
             break;
         std::swap(a, b);
     }
-    ++m_ringSize;
-    releaseFrameRows(false);
+    // The row that waited longest goes when too many wait (the rows of the
+    // table and its count change only then).
+    if (++m_ringSize > int(kPendingFrameRows))
+        releaseFrameRows(false);
 }
 
 void cPALTPI_FWData::releaseFrameRows(bool final)
@@ -612,13 +683,13 @@ void cPALTPI_FWData::releaseFrameRows(bool final)
     if (!final) {
         while (m_ringSize > int(kPendingFrameRows)) {
             emitFrameRow(m_frameRing[m_ringHead]);
-            m_ringHead = (m_ringHead + 1) % kFrameRing;
+            m_ringHead = int(unsigned(m_ringHead + 1) % kFrameRing);
             --m_ringSize;
         }
     } else {
         while (m_ringSize > 0) {
             emitFrameRow(m_frameRing[m_ringHead]);
-            m_ringHead = (m_ringHead + 1) % kFrameRing;
+            m_ringHead = int(unsigned(m_ringHead + 1) % kFrameRing);
             --m_ringSize;
         }
         mergerRelease(true);
@@ -712,13 +783,16 @@ void cPALTPI_FWData::toTable(FrameRow &row)
         rec->flags = row.flags;
         bytes = rec->cells.SetCompact(m_frameLayout, word, size);
     }
-    std::memcpy(bytes, row.bytes + 4, size_t(tail));
+    if (tail == 12)
+        std::memcpy(bytes, row.bytes + 4, 12);   // a whole frame's (the most rows)
+    else
+        std::memcpy(bytes, row.bytes + 4, size_t(tail));
     if (countAfter)
         PASetLE<quint32>(bytes, tail, row.repeat);
     if (rec)
         EndRow(*rec);
     if (stat(0)) {
-        m_frameNotes.push_back(cLTPIStat::frameNote(row.lane, row.type, row.subtypeKey, qint32(i), row.errorBits));
+        m_frameNotes.push_back(cLTPIStat::FrameNote{qint32(i), row.step});
         if (m_frameNotes.size() >= kFrameNotes)
             countFrameNotes();
     }

@@ -30,8 +30,13 @@ using Walk = testsupport::WalkTwoWays<cPALTPI_FWData>;
 // bit flipped, event words made up whole, fillers, time words with lost
 // data, without ticks or of a long gap (an inter-byte timeout), runs of
 // lane 0 left out (its frames cut short while lane 1's go on), and lane 0
-// left out up to its next comma, which comes after a long gap.
-std::vector<quint32> traffic(std::mt19937 &rng, unsigned seed = 3)
+// left out up to its next comma, which comes after a long gap. With
+// `paceChanges` also: the time word before a pair made a gap of 3 .. 15 us
+// now and then (a pause within a frame, on either side of the gap limit of
+// 64 symbol periods), and stretches of the link at half its pace (the
+// symbol period and the gap limit follow; the frames' span and speed
+// change).
+std::vector<quint32> traffic(std::mt19937 &rng, unsigned seed = 3, bool paceChanges = false)
 {
     sim::PaStreamConfig config;
     config.seed = seed;
@@ -40,7 +45,7 @@ std::vector<quint32> traffic(std::mt19937 &rng, unsigned seed = 3)
     simpa::makeLtpiWordSource(config)->produce(simpa::LtpiDemoCycleEnd(config, 2), demo);
     static const int bits[] = {30, 29, 28, 24, 23, 16, 15, 14, 13, 8, 7, 0};
     std::vector<quint32> words;
-    int laneZeroOff = 0;
+    int laneZeroOff = 0, slowWords = 0;
     bool toComma = false;
     const auto longGap = [&rng] { return 0x40000000u | (20000u + rng() % 200000u); };   // 2 .. 22 us
     for (quint32 w : demo) {
@@ -59,6 +64,15 @@ std::vector<quint32> traffic(std::mt19937 &rng, unsigned seed = 3)
             w &= 0xFFFF0000u;
             --laneZeroOff;
         }
+        const bool plainTime = (w >> 29) == 2u;
+        if (paceChanges && plainTime && slowWords > 0) {
+            w = 0x40000000u | std::min<quint32>((w & 0x1FFFFFFFu) * 2, 0x1FFFFFFFu);
+            --slowWords;
+        }
+        if (paceChanges && plainTime && k == 10)
+            w = 0x40000000u | (30000u + rng() % 120000u);
+        else if (paceChanges && plainTime && k == 11 && rng() % 4 == 0)
+            slowWords = 2000 + int(rng() % 4000);
         if (event && k < 3)
             w ^= 1u << bits[rng() % std::size(bits)];
         else if (event && k == 3)
@@ -108,6 +122,7 @@ struct Setting {
     const char *name;
     std::function<void(cLTPIParam &)> apply;
     bool fastUart = false;   // the run of 115200 baud, Default I/O frames 4 us apart
+    bool paceChanges = false;   // traffic with pauses within frames and stretches at half the pace
 };
 
 } // namespace
@@ -138,14 +153,17 @@ TEST(LtpiWalk, BlockWalkAgreesWithTheWordByWordWalk)
         // Two samples of the UART lines a bit: the lines' levels change
         // nearly every frame.
         {"115200 baud, per-event tunnel rows", [](cLTPIParam &p) { p.SetField(LTPIField::TunnelMode, 2); }, true},
+        {"pauses within frames, stretches at half the pace", [](cLTPIParam &) {}, false, true},
     };
     const std::vector<quint32> fastUartWords = traffic(rng, 3 | 8);
+    std::mt19937 paceRng(13);   // (the other cases' words and cuts as they were)
+    const std::vector<quint32> paceWords = traffic(paceRng, 3, true);
     // The defaults in one block, in blocks of 1 .. 37 words and in random
     // ones; the other settings in random blocks.
     for (const Setting &s : settings) {
         SCOPED_TRACE(s.name);
-        std::vector<std::vector<size_t>> cuts{
-            testsupport::RandomBlocks((s.fastUart ? fastUartWords : words).size(), rng)};
+        const std::vector<quint32> &input = s.fastUart ? fastUartWords : s.paceChanges ? paceWords : words;
+        std::vector<std::vector<size_t>> cuts{testsupport::RandomBlocks(input.size(), rng)};
         if (&s == &settings[0]) {
             cuts.push_back(testsupport::WalkBlocks(words.size(), {}, 0));
             cuts.push_back(testsupport::WalkBlocks(words.size(), {}, 1));
@@ -154,7 +172,7 @@ TEST(LtpiWalk, BlockWalkAgreesWithTheWordByWordWalk)
             Walk t(LTPIProtocolId, 2);
             for (PAModuleCtx *c : {&t.fast, &t.plain})
                 s.apply(*static_cast<cLTPIParam *>(c->param));
-            run(t, s.fastUart ? fastUartWords : words, blocks);
+            run(t, input, blocks);
             ASSERT_GT(t.fastRows.Count() + t.fastRows2.Count(), 100);
             ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
             const auto *fast = static_cast<const cPALTPI_FWData *>(t.fast.decoder);
