@@ -354,12 +354,14 @@ void LaCapture::on_ThreadFinish()
     // Done is the thread's last act; wait for it to return before the buffer goes.
     waitForConversion();
     releaseCaptureBuffer();
-    emit UpdateCaptureProgress(0, LaProgressFinished);
-    emit ClearRunning();
     // The channels of the capture setting that were recorded: a row added
     // later for another channel has no samples of this capture to show.
+    // Told before the end is announced: the decoders that start at the end
+    // read the channels this capture recorded.
     const quint64 width = i64SampleRate >= 800000000 ? 0xFF : 0xFFFF;
     emit sig_UpdateDataWidth(qint64(width & m_recordedChannels), 0);
+    emit UpdateCaptureProgress(0, LaProgressFinished);
+    emit ClearRunning();
 }
 
 void LaCapture::getCaptureInfo(LaCaptureInfo &info) const

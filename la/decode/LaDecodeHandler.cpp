@@ -469,6 +469,8 @@ bool LaDecodeHandler::startDecode()
         m_running = false;
         return false;
     }
+    if (waitsForCapture())
+        return false;
     resetContextForDecode();
     emit sig_DecodeProgress(0, 5);
     sendMsgInfo();
@@ -494,6 +496,8 @@ bool LaDecodeHandler::decodeForReport(bool report)
         emit sig_DecodeProgress(1000, 6);
         return false;
     }
+    if (waitsForCapture())
+        return false;
     resetContextForDecode();
     emit sig_DecodeProgress(0, 5);
     auto job = makeJob();
@@ -514,6 +518,51 @@ bool LaDecodeHandler::decodeForReport(bool report)
         m_fromPaConfig = fromPa;
     }
     return m_count > 0;
+}
+
+QStringList LaDecodeHandler::unrecordedInputs() const
+{
+    QStringList missing;
+    if (!m_recorded || !m_store || m_store->count() == 0)
+        return missing;
+    int inputs = int(m_ctx.inputsInUse);
+    LaDecoderPluginInfo info{};
+    if (inputs == 0 && m_lib && m_lib->pluginInfo(info))
+        inputs = int(info.inputCount);
+    inputs = qBound(0, inputs, 256);
+    for (int i = 0; i < inputs; ++i) {
+        const int c = m_ctx.channelMap[i];
+        const QString name = QStringLiteral("CH-%1").arg(c, 2, 10, QLatin1Char('0'));
+        if (c >= 0 && !m_recorded(c) && !missing.contains(name))
+            missing << name;
+    }
+    return missing;
+}
+
+// Samples the capture did not record read as a flat line; a decode of them
+// would report packets that never were. The row decodes nothing until a
+// capture records its inputs.
+bool LaDecodeHandler::waitsForCapture()
+{
+    const QStringList missing = unrecordedInputs();
+    if (missing.isEmpty())
+        return false;
+    if (m_running && m_job) {
+        m_job->stop = 1;
+        m_restart = false;
+    }
+    m_count = 0;
+    m_decoded = true;
+    m_waiting = true;
+    m_error = QStringLiteral("Waiting for a capture: %1 not recorded").arg(missing.join(QStringLiteral(", ")));
+    if (!m_fromPaConfig)
+        ensureReportModel();
+    if (m_report) {
+        m_report->clear();
+        m_report->setNotice(m_error);
+    }
+    emit sig_DecodeProgress(1000, 6);
+    return true;
 }
 
 std::shared_ptr<LaDecodeJob> LaDecodeHandler::makeJob()
@@ -658,6 +707,10 @@ void LaDecodeHandler::abortDecode(int waitMs)
 bool LaDecodeHandler::clearResults()
 {
     m_decoded = false;
+    if (m_waiting) {
+        m_waiting = false;
+        m_error.clear();
+    }
     m_cacheT0 = m_cacheT1 = -1;
     m_window.clear();
     m_count = 0;

@@ -9,9 +9,11 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +92,14 @@ public:
     void setChannelMap(const int *channels, int count);
     void setDecoderId(int n) { m_decoderId = n; }
     void setChannelOffset(int n) { m_ctx.channelOffset = quint32(n); }
+    // Which channels the attached capture recorded (unset: all). A decode
+    // whose inputs include a channel the capture did not record yields
+    // nothing: its row and report say that it waits for a capture.
+    void setRecordedChannels(std::function<bool(int)> recorded) { m_recorded = std::move(recorded); }
+    // The inputs the attached capture did not record ("CH-04"...).
+    QStringList unrecordedInputs() const;
+    // The last decode was not run for that reason (errorText() names the channels).
+    bool waitsForACapture() const { return m_waiting; }
     void selectSlotB(bool second, bool force);
     // Cursor positions in picoseconds: T, A, B, C, D, E (absent: 0).
     void setTimeMarks(const qint64 cursorsPs[6]);
@@ -187,6 +197,7 @@ private:
     void buildReport(LaDecodeJob &job);
     void buildLabelTable();
     void startJob();
+    bool waitsForCapture();
     std::shared_ptr<LaDecodeJob> makeJob();
     void completeJob(const std::shared_ptr<LaDecodeJob> &job, int iAnalysisCount);
     void refreshLiveReport();
@@ -225,6 +236,7 @@ private:
     LaDecodeReport *m_report = nullptr;
     std::unique_ptr<DecodeTextStore> m_textStore;
     QString m_error;
+    std::function<bool(int)> m_recorded;
 
     // Live
     std::unique_ptr<LaLiveStores> m_liveStores;
@@ -248,6 +260,7 @@ private:
     bool m_secondSlot = false;
     bool m_keepChannelMapOnce = false;
     bool m_running = false;
+    bool m_waiting = false;
     bool m_configuring = false;
     bool m_settingsCancelled = false;
     bool m_restart = false;

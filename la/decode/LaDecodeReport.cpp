@@ -100,7 +100,15 @@ void LaDecodeReport::clear()
         m_data = m_end = nullptr;
         m_textStoreMode = false;
         m_store = nullptr;
+        m_notice.clear();
     }
+    endResetModel();
+}
+
+void LaDecodeReport::setNotice(const QString &text)
+{
+    beginResetModel();
+    m_notice = text;
     endResetModel();
 }
 

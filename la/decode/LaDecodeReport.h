@@ -49,6 +49,10 @@ public:
     int saveStatus() const { return m_saveStatus; }
 
     QStringList columnNames() const { return m_columnNames; }
+    // What the report tells instead of rows (a decode that waits for a
+    // capture); cleared with the rows.
+    void setNotice(const QString &text);
+    QString notice() const { return m_notice; }
     // Row pieces for tests and writers.
     quint64 rowSampleIndex(int row) const;
     QString cellText(int row, int column) const;
@@ -119,4 +123,5 @@ private:
     bool m_textStoreMode = false;
     DecodeTextStore *m_store = nullptr;
     qint64 m_cursors[26] = {};
+    QString m_notice;
 };

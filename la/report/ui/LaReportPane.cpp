@@ -21,6 +21,7 @@
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QStyle>
 #include <QTableView>
@@ -229,6 +230,10 @@ void LaReportPane::captureFinished()
 void LaReportPane::showDecodeView(QAbstractItemModel *model)
 {
     m_decodeView->setModel(model);
+    disconnect(m_noticeWatch);
+    if (auto *report = qobject_cast<LaDecodeReport *>(model))
+        m_noticeWatch = connect(report, &QAbstractItemModel::modelReset, m_decodeView, [this] { updateReportNotice(); });
+    updateReportNotice();
     m_decodeView->verticalHeader()->setVisible(EnvSetting::value(EnvSetting::DisplayRowNumberInDecodeReport).toInt() != 0);
     m_decodeView->show();
     if (m_w.measView)
@@ -239,6 +244,29 @@ void LaReportPane::showDecodeView(QAbstractItemModel *model)
         m_w.gotoButton->show();
         m_w.gotoButton->setEnabled(model && model->rowCount() > 0);
     }
+}
+
+void LaReportPane::updateReportNotice()
+{
+    auto *report = qobject_cast<LaDecodeReport *>(m_decodeView->model());
+    const QString text = report && report->rowCount() == 0 ? report->notice() : QString();
+    if (text.isEmpty()) {
+        if (m_notice)
+            m_notice->hide();
+        return;
+    }
+    if (!m_notice) {
+        m_notice = new QLabel(m_decodeView->viewport());
+        m_notice->setObjectName(QStringLiteral("lbReportNotice"));
+        m_notice->setWordWrap(true);
+        m_notice->setMargin(8);
+        m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_notice->setText(text);
+    m_notice->setFixedWidth(qMax(200, m_decodeView->viewport()->width()));
+    m_notice->adjustSize();
+    m_notice->move(0, 0);
+    m_notice->show();
 }
 
 // The time column's width: 110 px, or what the widest time text among the

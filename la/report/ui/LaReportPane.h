@@ -47,6 +47,8 @@ struct LaReportPaneWidgets {
     QBoxLayout *searchLayout = nullptr;   // the search bar is added here
 };
 
+class QLabel;
+
 class LaReportPane : public QObject
 {
     Q_OBJECT
@@ -138,6 +140,7 @@ public slots:
 
 private:
     void showDecodeView(QAbstractItemModel *model);
+    void updateReportNotice();
     int timeColumnWidth(const QAbstractItemModel *model) const;
     void rebuildDecodeMenu(const QString &checkedName, bool tableExists);
     void selectCell(qint64 row, int column);
@@ -150,6 +153,8 @@ private:
     WaveformArea *m_area;
     LaReportPaneWidgets m_w;
     QTableView *m_decodeView = nullptr;
+    QPointer<QLabel> m_notice;   // over an empty decode report: what it waits for
+    QMetaObject::Connection m_noticeWatch;
     LaTransitionReport *m_transition = nullptr;
     LaMeasReport *m_meas = nullptr;
     LaMeasRptItemDelegate *m_measDelegate = nullptr;

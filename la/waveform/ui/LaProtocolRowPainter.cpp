@@ -80,6 +80,11 @@ void LaProtocolRowPainter::paintResults(const LaRowPaintFrame &fr, QPainter &pw,
         stateBox(kSuspended, QStringLiteral("Decoder suspended by user"));
         return;
     }
+    // Inputs the capture did not record: nothing failed, the row waits for a capture.
+    if (!results && dec && dec->waitsForACapture() && row.iDecodeIdx != -1) {
+        stateBox(kAnalysing, dec->errorText());
+        return;
+    }
     if (!results || row.iDecodeIdx == -1) {
         QString text;
         if (row.iDecodeIdx == -1)

@@ -12,6 +12,7 @@
 #include "la/decode/LaLiveDecodeAdapter.h"
 #include "la/store/WfmList.h"
 
+#include <QPointer>
 #include <QPainter>
 #include <QReadLocker>
 #include <QTimer>
@@ -87,6 +88,8 @@ void WaveformArea::prepareDecodeHandler(int j, LaDecodeHandler *h)
     h->setChannelInfo(decodeLabels(), j);
     h->setTriggerTimestamp(0);
     h->attachCapture(*m_session, quint64(m_sampleRate), m_trigValid ? m_trigPos : 0, m_display.absoluteTimeBase());
+    // Channels that had no row at the last capture hold no samples of it.
+    h->setRecordedChannels([area = QPointer<const WaveformArea>(this)](int c) { return !area || area->channelInSetting(c); });
     // Trigger cursor, then A to E.
     const qint64 marks[6] = {m_trigValid ? m_trigPos : 0,
                              m_cursors.isOn(0) ? qint64(m_cursors.ui64CursorPos[0]) : 0,

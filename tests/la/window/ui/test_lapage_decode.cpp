@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -462,7 +463,9 @@ TEST_F(LaPageDecodeTest, CancelInANewDecodersSettingsLeavesThePageAsItWas)
 // A decoder set up on channels the page does not show: the SPI decoder
 // proposes the demonstration board's SPI lines (CH-03 to CH-06) on a page that
 // shows CH-00 to CH-03; after its dialog's OK the page shows each line it
-// reads, CH-03 once.
+// reads, CH-03 once. The last capture did not record CH-04 to CH-06: the row
+// decodes nothing from them (it read one packet of zeros) and its report
+// says it waits for a capture; the next capture decodes.
 TEST_F(LaPageDecodeTest, ADecoderOnChannelsThePageDoesNotShowBringsTheirRows)
 {
     LaSubWindow *p = openCapturedPage();
@@ -484,7 +487,29 @@ TEST_F(LaPageDecodeTest, ADecoderOnChannelsThePageDoesNotShowBringsTheirRows)
         EXPECT_EQ(channelRows(channel), 1) << "CH-0" << channel;
     EXPECT_EQ(a->labelCount(), row + 4) << "the protocol row and CH-04 to CH-06";
     ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy() && a->decodeHandler(row)->isDecoded(); }, 60000));
+    LaDecodeHandler *h = a->decodeHandler(row);
+    EXPECT_EQ(h->resultCount(), 0) << "decoded from channels the capture did not record";
+    EXPECT_EQ(h->errorText(), QStringLiteral("Waiting for a capture: CH-04, CH-05, CH-06 not recorded"));
+
+    // Its report, chosen from the report button's menu: no rows, and it says why.
+    auto *decodeButton = p->findChild<QToolButton *>(QStringLiteral("pbDecodeRpt"));
+    ASSERT_NE(decodeButton, nullptr);
+    ASSERT_TRUE(chooseFromButtonMenu(decodeButton, QStringLiteral("BUS_SPI(SPI)")));
+    LaReportPane *pane = p->reports();
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == a->decodeReportModel(row); }, 30000));
+    EXPECT_EQ(pane->decodeView()->model()->rowCount(), 0);
+    auto *notice = pane->decodeView()->findChild<QLabel *>(QStringLiteral("lbReportNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), h->errorText());
+
+    ASSERT_TRUE(capture(p));
+    ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy() && a->decodeHandler(row)->isDecoded(); }, 60000));
     EXPECT_GT(a->decodeHandler(row)->resultCount(), 0);
+    EXPECT_TRUE(a->decodeHandler(row)->errorText().isEmpty()) << a->decodeHandler(row)->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() && pane->decodeView()->model()->rowCount() > 0; },
+                          30000));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 // The instrument records the channels the page's rows show. Rows a decoder's
