@@ -621,6 +621,11 @@ bool WYNMainWindow::eventFilter(QObject *watched, QEvent *event)
             fitPageAreaMinimum();
         else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
             QMetaObject::invokeMethod(this, &WYNMainWindow::fitPageAreaMinimum, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::WindowTitleChange && qobject_cast<QMdiSubWindow *>(watched)) {
+        // A page's title (its tab's text) changes also where nothing else
+        // of the window does: its mark, its new name. The strip, sized from
+        // the titles it had, follows once the tab has the new text.
+        QMetaObject::invokeMethod(this, &WYNMainWindow::fitTabStrip, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -691,6 +696,7 @@ QMdiSubWindow *WYNMainWindow::addPageWidget(QWidget *page)
 {
     QMdiSubWindow *win = ui->mdiArea->addSubWindow(page);
     win->setAttribute(Qt::WA_DeleteOnClose);
+    win->installEventFilter(this);   // its title changes (eventFilter)
     connect(win, &QObject::destroyed, this, [this]() { QTimer::singleShot(0, this, &WYNMainWindow::on_CheckToolbarEnable); });
     return win;
 }
@@ -815,6 +821,23 @@ void WYNMainWindow::resizeForPages()
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void WYNMainWindow::fitTabStrip()
+{
+    if (!m_tabBar || pageCount() == 0)
+        return;
+    const int want = m_tabBar->sizeHint().width();
+    const int strip = m_newPage->sizeHint().width();
+    const int areaWidth = ui->mdiArea->width();
+    const QPoint tabPos = m_tabBar->mapTo(this, QPoint(0, 0));
+    if (want + strip + 10 <= areaWidth) {
+        m_tabBar->resize(want + 5, m_tabBar->height());
+        m_newPage->move(tabPos.x() + want + 5 + 10, tabPos.y() + (m_tabBar->height() - m_newPage->height()) / 2);
+    } else {
+        m_tabBar->resize(areaWidth - strip - 10, m_tabBar->height());
+        m_newPage->move(areaWidth - strip, tabPos.y() + (m_tabBar->height() - m_newPage->height()) / 2);
+    }
+}
+
 void WYNMainWindow::on_CheckToolbarEnable()
 {
     static QMutex mutex;
@@ -839,19 +862,7 @@ void WYNMainWindow::on_CheckToolbarEnable()
             m_maximised = 1;
         }
         applyFont();
-        if (m_tabBar) {
-            const int want = m_tabBar->sizeHint().width();
-            const int strip = m_newPage->sizeHint().width();
-            const int areaWidth = ui->mdiArea->width();
-            const QPoint tabPos = m_tabBar->mapTo(this, QPoint(0, 0));
-            if (want + strip + 10 <= areaWidth) {
-                m_tabBar->resize(want + 5, m_tabBar->height());
-                m_newPage->move(tabPos.x() + want + 5 + 10, tabPos.y() + (m_tabBar->height() - m_newPage->height()) / 2);
-            } else {
-                m_tabBar->resize(areaWidth - strip - 10, m_tabBar->height());
-                m_newPage->move(areaWidth - strip, tabPos.y() + (m_tabBar->height() - m_newPage->height()) / 2);
-            }
-        }
+        fitTabStrip();
         m_newPage->show();
         m_newPage->raise();
         if (!m_resizeGuard) {

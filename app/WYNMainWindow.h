@@ -310,6 +310,9 @@ private:
     // Gives the page area the minimum size of its largest page plus its tab
     // strip, so the window cannot become smaller than a page can be laid out.
     void fitPageAreaMinimum();
+    // The page tabs as wide as their titles (while the window has room), the
+    // new-page strip beside them.
+    void fitTabStrip();
     static void openHelpUrl(const QUrl &url);
     void addPageOfKind(int kind);
     static QString windowTheme();

@@ -138,6 +138,56 @@ TEST_F(PageTabsTest, TheTabsOfTwoPagesAreWholeBesideTheNewPageStrip)
     EXPECT_EQ(stripFaults(), "") << "a third page added";
 }
 
+// One page whose title grows while the window keeps its size: the modified
+// mark from a ribbon setting (no capture, no page added), then a longer name
+// from its first save, then a longer title set as the page sets it. Its tab stays whole with its close button, no scroll arrows
+// (the strip kept the width of the first, shorter title).
+TEST_F(PageTabsTest, TheTabOfOnePageStaysWholeWhenItsTitleGrows)
+{
+    LaSubWindow *la = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFirstLaPage(&la));
+    QMdiSubWindow *sub = pages().value(0);
+    QTabBar *tabs = win->tabBar();
+    ASSERT_TRUE(sub && tabs);
+    QTest::qWait(2500);   // the page's settings checks (one a second) have begun
+    ASSERT_EQ(stripFaults(), "") << "a new page";
+    const int before = tabs->tabRect(0).width();
+
+    std::function<QAction *(QMenu *)> labelsEntry = [&](QMenu *menu) -> QAction * {
+        for (QAction *a : menu->actions()) {
+            if (a->text() == QLatin1String("2 Labels"))
+                return a;
+            if (QAction *inner = a->menu() ? labelsEntry(a->menu()) : nullptr)
+                return inner;
+        }
+        return nullptr;
+    };
+    QAction *labels = labelsEntry(la->ribbon()->zoomWindowMenu());
+    ASSERT_TRUE(labels);
+    la->ribbon()->on_ZoomWndMenuSelected(labels);
+    ASSERT_TRUE(waitUntil([&] { return tabs->tabText(0).endsWith(QLatin1Char('*')); }, 5000))
+        << tabs->tabText(0).toStdString();
+    QTest::qWait(100);
+    EXPECT_GT(tabs->tabRect(0).width(), before);
+    EXPECT_EQ(stripFaults(), "") << "the modified mark";
+
+    WynPageOps *ops = WynPageOps::of(win.get());
+    const QString file = folder.file(QStringLiteral("a-page-with-a-rather-long-file-name.PLW"));
+    WynPageOps::setFileDialogHook([&](bool, const QString &, const QString &, const QString &) { return file; });
+    struct Reset {
+        ~Reset() { WynPageOps::setFileDialogHook({}); }
+    } reset;
+    ASSERT_TRUE(ops->onSave_triggered(sub));   // an untitled page: saved under the name the dialog gives
+    ASSERT_TRUE(waitUntil([&] { return sub->windowTitle().contains(QStringLiteral("a-page-with")); }, 20000))
+        << sub->windowTitle().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(stripFaults(), "") << "named by its first save";
+    // A title set as the page sets it (its mark, its name), longer again.
+    sub->setWindowTitle(sub->windowTitle() + QStringLiteral(" - and longer still*"));
+    QTest::qWait(100);
+    EXPECT_EQ(stripFaults(), "") << "a longer title";
+}
+
 // The modified mark ('*' in the tab and the page's window title) follows the
 // page's state from whichever change made it modified: the protocol chosen in
 // the protocol dialog, a capture, a bookmark. A save takes it off, and it
