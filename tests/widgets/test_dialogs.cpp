@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -167,6 +168,52 @@ TEST(MessageBox, ResponderAnswersEveryBoxAndRecordsWhatWasAsked)
     EXPECT_EQ(asked.at(0).title, QStringLiteral("File Save"));
     EXPECT_EQ(asked.at(0).buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
     EXPECT_EQ(asked.at(1).answer, 1);
+}
+
+// The keyboard on a standard box without a parent (the demonstration
+// notice at each capture start): Return presses its default button, Escape
+// its only or its Cancel/No button. The key goes where a keyboard sends it,
+// to the window that has the focus.
+TEST(MessageBox, ReturnAndEscapeAnswerAStandardBoxWithoutAParent)
+{
+    ResponderOff off;
+    KvBoxResponder::disable();
+    struct Case {
+        QStringList buttons;
+        int defaultButton;
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        {{QStringLiteral("OK")}, 0, Qt::Key_Return, 0},
+        {{QStringLiteral("OK")}, 0, Qt::Key_Enter, 0},
+        {{QStringLiteral("OK")}, 0, Qt::Key_Escape, 0},
+        {{QStringLiteral("Yes"), QStringLiteral("No")}, 1, Qt::Key_Return, 1},
+        {{QStringLiteral("Yes"), QStringLiteral("No")}, 0, Qt::Key_Return, 0},
+        {{QStringLiteral("Yes"), QStringLiteral("No")}, 0, Qt::Key_Escape, 1},
+    };
+    for (const Case &c : cases) {
+        bool sent = false;
+        QTimer key;
+        QObject::connect(&key, &QTimer::timeout, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            QWindow *focus = QGuiApplication::focusWindow();
+            if (!box || !box->isVisible() || !focus || focus != box->windowHandle())
+                return;
+            key.stop();
+            sent = true;
+            QTest::keyClick(focus, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        });
+        key.start(20);
+        QTimer::singleShot(5000, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        const int answer = KvBoxResponder::ask(nullptr, QMessageBox::Warning, QStringLiteral("Demo Mode"),
+                                               QStringLiteral("Attention!"), c.buttons, c.defaultButton);
+        key.stop();
+        EXPECT_TRUE(sent) << "the box never had the focus";
+        EXPECT_EQ(answer, c.expected) << c.buttons.join(QLatin1Char('/')).toStdString() << " key " << int(c.key);
+    }
 }
 
 TEST(InputDialog, ReadsValuesWithUnitSuffixes)
