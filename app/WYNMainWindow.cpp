@@ -411,6 +411,9 @@ WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
     setAccessibleName(QStringLiteral("WYNMainWindow"));
     QThreadPool::globalInstance()->setMaxThreadCount(16);
     connect(ui->actionExit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // Ctrl+O opens a file wherever the focus is in the window, on every page
+    // kind: the window carries the Open action (the others stay off the keys).
+    addAction(ui->actionOpen);
     connect(this, &WYNMainWindow::sig_SubWinClose, this, &WYNMainWindow::on_CheckToolbarEnable);
     connect(OptionsChangeNotifier::instance(), &OptionsChangeNotifier::sig_EnvSettingChanged, this,
             &WYNMainWindow::onEnvSettingsChanged);

@@ -612,3 +612,45 @@ TEST_F(PaPageSwitchTest, HidingTheOnlyUartLineStaysAfterALogicAnalyzerPage)
         ASSERT_TRUE(clickTab(1, la));
     }
 }
+
+// Ctrl+O asks for a file to open on every page kind, with the focus where a
+// user leaves it: in a protocol-analyzer table, in the logic-analyzer page.
+TEST_F(PaPageSwitchTest, CtrlOAsksForAFileToOpenOnEveryPageKind)
+{
+    QStringList asked;
+    WynPageOps::setFileDialogHook([&](bool save, const QString &caption, const QString &, const QString &) {
+        if (!save)
+            asked << caption;
+        return QString();
+    });
+    struct Unhook {
+        ~Unhook() { WynPageOps::setFileDialogHook({}); }
+    } unhook;
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+
+    PASubWindow *pa = openFromStartPage(0);
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(captureRows(pa, 20));
+    QTableView *table = pa->tableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(table->model()->index(2, 0)).center());
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    table->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == table; }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus") << " "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no window")
+        << " policy " << int(table->focusPolicy());
+    QTest::keyClick(table, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(asked.size(), 1) << "from the protocol-analyzer table";
+
+    LaSubWindow *la = openLaPageFromTheStrip();
+    ASSERT_TRUE(la);
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    la->setFocus();
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : la;
+    QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(asked.size(), 2) << "from the logic-analyzer page (" << focus->metaObject()->className() << ")";
+}
