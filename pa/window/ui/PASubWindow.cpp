@@ -66,17 +66,20 @@ QString PAHintText(const QString &detail)
 }
 
 int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &title, bool timeColumn,
-                       const QSize &marks)
+                       const QSize &marks, bool withDate)
 {
     if (moduleWidth <= 0)
         return moduleWidth;
     // The header's text whole (with room for the sort mark), and the time
     // column's longest usual text: a time of day, a duration and the date
-    // the first row and every twentieth one carry.
+    // the first row and every twentieth one carry. A time column shown
+    // without room for the date takes no room for its long title either.
     // Measured in the fonts the page's style gives the view and its header.
     view->ensurePolished();
     view->horizontalHeader()->ensurePolished();
-    int width = qMax(moduleWidth, view->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 24);
+    int width = moduleWidth;
+    if (!timeColumn || withDate)
+        width = qMax(width, view->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 24);
     if (timeColumn) {
         // As the view lays a cell out (the style's item layout and margins:
         // the row marks, then the text), with room for the grid.
@@ -90,9 +93,11 @@ int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &t
             option.decorationSize = marks;
             option.decorationPosition = QStyleOptionViewItem::Left;
         }
-        option.text = QStringLiteral("00:00:00.000.000.000 000.000ms (Mmm-00-0000)");
+        option.text = withDate ? QStringLiteral("00:00:00.000.000.000 000.000ms (Mmm-00-0000)")
+                               : QStringLiteral("00:00:00.000.000.000 000.000ms");
         const int laidOut = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
-        width = qMax(width, qMax(laidOut, view->fontMetrics().horizontalAdvance(option.text)) + 24);
+        // Room to spare after the text; a column kept narrow has the grid's only.
+        width = qMax(width, qMax(laidOut, view->fontMetrics().horizontalAdvance(option.text)) + (withDate ? 24 : 8));
     }
     return width;
 }
@@ -801,8 +806,12 @@ void PASubWindow::refreshTableViews()
         const int table = singleTable() ? 0 : t;
         for (int c = 0; c < ColumnCount(ctx(), table); ++c) {
             const int w = ColumnWidth(ctx(), c, table);
+            // Two tables share the page's width: their time columns keep the
+            // room of a time and its duration (the date a few rows add and
+            // the long title are cut at the column's end), so that the
+            // columns after them show.
             view->setColumnWidth(c, PAShownColumnWidth(view, w, ColumnTitle(ctx(), c, table), c == 0,
-                                                       PADataModel::RowMarksSize()));
+                                                       PADataModel::RowMarksSize(), singleTable()));
             view->setColumnHidden(c, w == 0);
         }
     }

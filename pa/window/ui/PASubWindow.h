@@ -91,9 +91,11 @@ bool PATableLabels(qint32 id, QString &main, QString &second);
 
 // The width a record-table column is shown with: the module's, widened to
 // show its title whole and, for the time column, a time with its duration.
-// `marks`: the decoration the view draws before the time (none when empty).
+// `marks`: the decoration the view draws before the time (none when empty);
+// `withDate`: room for the date some rows add after the duration (and, for
+// the time column, for its whole title).
 int PAShownColumnWidth(const QTableView *view, int moduleWidth, const QString &title, bool timeColumn,
-                       const QSize &marks = QSize());
+                       const QSize &marks = QSize(), bool withDate = true);
 
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();

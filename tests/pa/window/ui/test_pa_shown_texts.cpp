@@ -10,6 +10,7 @@
 #include "pa/modules/can/CANModule.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/lin/LINModule.h"
+#include "pa/modules/mctp/MctpModule.h"
 #include "pa/modules/usbpd/UsbPdModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "pa/window/ui/PASubWindow.h"
@@ -216,4 +217,33 @@ TEST_F(PaRecordToolbar, KeepsItsBoxesWholeAtTheSmallestWindow)
     EXPECT_TRUE(waitUntil([&] { return group->y() == searchGroup->y(); }, 5000)) << "one row again";
     settle();
     EXPECT_TRUE(faults().isEmpty()) << faults().join(QLatin1Char('\n')).toStdString();
+}
+
+// MCTP over SMBus at the window's default size (1280 x 800), as a desktop
+// shows it: the packet and the message table share the page's width with the
+// docks, and each shows its first data column beside the time, without a
+// sideways scroll.
+TEST_F(PaRecordToolbar, BothMctpTablesShowTheirFirstDataColumnAtTheDefaultWindowSize)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pickProtocol(page, pa::modules::mctp::MctpOverI2cId));
+    win->resize(1280, 800);
+    ASSERT_TRUE(captureRows(page, 40));
+    QTest::qWait(200);
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        QTableView *view = page->tableViewOf(t);
+        ASSERT_TRUE(view->isVisible());
+        int first = 1;
+        while (first < view->model()->columnCount() && view->isColumnHidden(first))
+            ++first;
+        ASSERT_LT(first, view->model()->columnCount());
+        const int right = view->columnViewportPosition(first) + view->columnWidth(first);
+        EXPECT_LE(right, view->viewport()->width())
+            << "time column " << view->columnWidth(0) << ", column \""
+            << view->model()->headerData(first, Qt::Horizontal).toString().toStdString() << "\" "
+            << view->columnWidth(first) << ", view " << view->viewport()->width();
+        EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+    }
 }
