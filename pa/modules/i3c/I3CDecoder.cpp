@@ -56,56 +56,48 @@ constexpr int kMemoKeyWords = 2 + (kMemoSymbols + 4 * kMemoValues + 3 * kMemoVal
 constexpr int kMemoBytesMax = 11 + 3 * kMemoValues + 16 + 2 + 1 + kMemoValues + 4;
 constexpr int kMemoSetBits = 6;   // two frames a set
 
-// The key's words for the n bytes at p (the bytes past them in the last
-// word zeroed), the hash taken over them.
-inline quint64 *memoKeyBytes(quint64 *k, const void *p, int n, quint64 &h)
-{
-    const quint8 *b = static_cast<const quint8 *>(p);
-    for (; n > 0; n -= 8, b += 8) {
-        quint64 x;
-        std::memcpy(&x, b, 8);   // within the frame's array: the key's parts are shorter than it by 8
-        if (n < 8)
-            x &= (1ull << (8 * n)) - 1;
-        h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-        *k++ = x;
-    }
-    return k;
-}
-
-// Everything of the frame emitRows reads but its times, in `key`, and its
-// hash: the key's words, or 0 for a frame too long for the memo.
-int memoKey(const I3cFrameBuffer &f, quint64 *key, quint64 &hash)
+// The two header words of a frame's key (its counts, kind, mode, CCC,
+// cut, errors and repeated STARTs); false for a frame too long for the memo.
+bool memoHeader(const I3cFrameBuffer &f, quint64 *h)
 {
     const int n = f.symbolCount, vc = f.valueCount, tc = f.tCount, pc = f.preambleCount, qc = f.parityCount;
     const int d = f.distinctErrors;
     if (n > kMemoSymbols || vc > kMemoValues || tc > kMemoValues || pc > kMemoValues || qc > kMemoValues ||
         quint32(f.restartCount) > 0xFFFFu || quint32(f.kind) > 0xFFu || quint32(f.symbolMode) > 0xFFu ||
         f.cccCode < -1 || f.cccCode > 0xFF || quint32(f.errorTotal) > 0xFFFFu || quint32(d) > 16u)
-        return 0;
+        return false;
+    h[0] = quint64(n) | quint64(vc) << 8 | quint64(tc) << 16 | quint64(pc) << 24 | quint64(qc) << 32 |
+           quint64(f.kind) << 40 | quint64(f.symbolMode) << 48 | quint64(d) << 56;
+    h[1] = quint64(f.cccCode + 1) | (f.Cut() ? 1ull << 9 : 0) | quint64(f.errorTotal) << 16 |
+           quint64(f.restartCount) << 32;
+    return true;
+}
+
+// The rest of the key, everything else of the frame emitRows reads but its
+// times (the header says how long each part is): each part's bytes in
+// whole words, the bytes past it in its last word zeroed, given to
+// word(x) in turn while it answers true.
+template <class Word> bool memoWords(const I3cFrameBuffer &f, Word &&word)
+{
     static_assert(kMemoSymbols + 8 <= I3cFrameBuffer::MaxSymbols && kMemoValues + 8 <= I3cFrameBuffer::MaxValues,
-                  "a key's last word lies within the frame's arrays");
-    key[0] = quint64(n) | quint64(vc) << 8 | quint64(tc) << 16 | quint64(pc) << 24 | quint64(qc) << 32 |
-             quint64(f.kind) << 40 | quint64(f.symbolMode) << 48 | quint64(d) << 56;
-    key[1] = quint64(f.cccCode + 1) | (f.Cut() ? 1ull << 9 : 0) | quint64(f.errorTotal) << 16 |
-             quint64(f.restartCount) << 32;
-    quint64 h = (key[0] ^ 0x9E3779B97F4A7C15ull) * 0xC4CEB9FE1A85EC53ull;
-    h = ((h ^ key[1]) * 0xFF51AFD7ED558CCDull) ^ (h >> 31);
-    quint64 *k = key + 2;
-    k = memoKeyBytes(k, f.symbols, n, h);
-    k = memoKeyBytes(k, f.values, 2 * vc, h);
-    k = memoKeyBytes(k, f.valueSym, 2 * vc, h);
-    k = memoKeyBytes(k, f.tbits, tc, h);
-    k = memoKeyBytes(k, f.preamble, pc, h);
-    k = memoKeyBytes(k, f.parity, qc, h);
-    if (d) {
-        k = memoKeyBytes(k, f.errorOrder, d, h);
-        k = memoKeyBytes(k, f.errorCounts, int(sizeof(f.errorCounts)), h);
-    }
-    h ^= h >> 32;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    hash = h ^ (h >> 29);
-    return int(k - key);
+                  "a part's last word lies within the frame's array");
+    auto part = [&word](const void *p, int n) {
+        const quint8 *b = static_cast<const quint8 *>(p);
+        quint64 x;
+        for (; n > 8; n -= 8, b += 8) {
+            std::memcpy(&x, b, 8);
+            if (!word(x))
+                return false;
+        }
+        if (n <= 0)
+            return true;
+        std::memcpy(&x, b, 8);
+        return word(x & (~0ull >> (64 - 8 * n)));
+    };
+    const int vc = f.valueCount, d = f.distinctErrors;
+    return part(f.symbols, f.symbolCount) && part(f.values, 2 * vc) && part(f.valueSym, 2 * vc) &&
+           part(f.tbits, f.tCount) && part(f.preamble, f.preambleCount) && part(f.parity, f.parityCount) &&
+           (!d || (part(f.errorOrder, d) && part(f.errorCounts, int(sizeof(f.errorCounts)))));
 }
 
 } // namespace
@@ -114,9 +106,7 @@ int memoKey(const I3cFrameBuffer &f, quint64 *key, quint64 &hash)
 // its steps on the capture's state, to be taken again for the same frame.
 struct cPAI3C_FWData::RowMemo {
     bool valid = false;
-    quint16 keyLen = 0;
     quint32 epoch = 0;        // the row-byte pool's epoch the row's pooling holds for
-    quint64 hash = 0;
     bool restartRow = false;  // an HDR restart row first
     qint16 timeAt = -1;       // the symbol whose time the row takes (-1: the row time stays)
     qint16 kind = 0;          // the frame's kind after the row
@@ -213,12 +203,12 @@ void cPAI3C_FWData::BeginDecode(int bytes, bool trace)
 
 void cPAI3C_FWData::addSymbol(int code, int kind)
 {
-    m_frame.AddSymbol(code, kind, m_runningTime, m_dataByte, m_tbit, m_fwError);
+    m_frame.AddSymbol(code, kind, m_runningTime, dataByte(), tbit(), fwError());
 }
 
 inline void cPAI3C_FWData::addSdrValue(int code, int kind)
 {
-    m_frame.AddSdrValue(code, kind, m_runningTime, m_dataByte, m_tbit, m_fwError);
+    m_frame.AddSdrValue(code, kind, m_runningTime, dataByte(), tbit(), fwError());
 }
 
 // A frame too short for a row is dropped here, without the row builder's
@@ -256,10 +246,15 @@ bool cPAI3C_FWData::emitPlainRow()
                       (quint64(f.values[0] & 0xFF) << AddressShift) | HasAck | (f.tbits[0] ? AckBit : 0) | End |
                       (quint64(errors & 0x1F) << ErrorCountShift) | (1ull << HeaderShift) | ShortRaw | PlainShort;
     m_rowFlag = f.errorTotal ? 0 : flagOfKind(f.kind);
-    PAReportRecord &row = BeginRow();
-    row.time = m_rowTime;
-    row.flags = m_rowFlag;
-    quint8 *o = row.cells.SetCompact(&I3cCompactLayout(), w, quint32(size));
+    // Staged whole in the store within a block.
+    PAReportRecord *row = nullptr;
+    quint8 *o = StageCompactRow(&I3cCompactLayout(), w, quint32(size), m_rowTime, m_rowFlag);
+    if (!o) {
+        row = &BeginRow();
+        row->time = m_rowTime;
+        row->flags = m_rowFlag;
+        o = row->cells.SetCompact(&I3cCompactLayout(), w, quint32(size));
+    }
     o[0] = quint8(nv);
     o[1] = quint8(f.kind);
     // The values and their T bits, eight to a byte, gathered in one pass.
@@ -277,7 +272,8 @@ bool cPAI3C_FWData::emitPlainRow()
         bits[nv >> 3] = quint8(gathered);
     for (int i = 0; i < errors; ++i)
         bits[packed + i] = f.errorOrder[i];
-    EndRow(row);
+    if (row)
+        EndRow(*row);
     f.Init();
     return true;
 }
@@ -285,14 +281,16 @@ bool cPAI3C_FWData::emitPlainRow()
 bool cPAI3C_FWData::OnEvent()
 {
     I3cFrameBuffer &f = m_frame;
-    if (((m_start || m_sr) && m_stop) || (m_start && m_sr))
+    // Two of START, repeated START and STOP: nothing.
+    const int conditions = (m_event >> 9) & 7;   // STOP 1, repeated START 2, START 4
+    if (conditions == 3 || conditions >= 5)
         return true;
-    if (m_start) {
+    if (conditions == 4) {
         TakeStart();
         return true;
     }
-    if (m_byte) {
-        const int b = m_dataByte & 0xFF;
+    if (m_event & (1 << 12)) {
+        const int b = dataByte();
         switch (f.kind) {
         case I3cWaitAddr:
             if (f.restartCount > 0 && f.cccCode == 0x20 && f.symbolCount == 1 && f.symbols[0] == I3cSymHdrRestart) {
@@ -300,7 +298,7 @@ bool cPAI3C_FWData::OnEvent()
                 addSymbol(I3cSymHdrData, I3cHdrDdr);
                 break;
             }
-            if (m_fwError == 0 && (f.restartCount == 0 || f.cccCode != 0x07) && I3cForbiddenAddress(b))
+            if (fwError() == 0 && (f.restartCount == 0 || f.cccCode != 0x07) && I3cForbiddenAddress(b))
                 f.AddError(I3cErrTe0);
             if (b == 0xFC) {
                 addSdrValue(I3cSymAddress, I3cWaitCcc);
@@ -313,7 +311,7 @@ bool cPAI3C_FWData::OnEvent()
             } else {
                 const int c = f.cccCode;
                 if (c == 0x07) {
-                    if (!m_fwError && b != 0xFD)
+                    if (!fwError() && b != 0xFD)
                         f.AddError(I3cErrTe4);
                     addSdrValue(I3cSymAddress, I3cEntdaa);
                 } else if (c >= 0x20 && c <= 0x23) {
@@ -323,7 +321,7 @@ bool cPAI3C_FWData::OnEvent()
                 } else if (c <= 0x7F) {
                     addSdrValue(I3cSymAddress, I3cBroadcast);
                 } else {
-                    if (m_fwError == 0 && c <= 0x9C) {
+                    if (fwError() == 0 && c <= 0x9C) {
                         const int dir = I3cDirectCccDirection(c);
                         if (dir != 2 && dir != (b & 1))
                             f.AddError(I3cErrTe5);
@@ -350,14 +348,14 @@ bool cPAI3C_FWData::OnEvent()
             break;
         }
     }
-    if (m_sr) {
+    if (conditions == 2) {
         emitPacket(true);
         ++f.restartCount;
         const int code = f.symbolMode == I3cModeSdr ? I3cSymRestart : I3cSymHdrRestart;
         m_frame.AddSymbol(code, I3cWaitAddr, m_runningTime, 0, 0, 0);
         return true;
     }
-    if (m_stop)
+    if (conditions == 1)
         TakeStop();
     return true;
 }
@@ -419,22 +417,28 @@ void cPAI3C_FWData::takeDefinedTargets()
 bool cPAI3C_FWData::replayRows(bool bySr, RowMemo *&slot)
 {
     I3cFrameBuffer &f = m_frame;
-    quint64 key[kMemoKeyWords];
-    quint64 hash = 0;
-    const int len = memoKey(f, key, hash);
-    if (!len)
+    quint64 header[2];
+    if (!memoHeader(f, header))
         return false;
     if (!m_memo)
         m_memo.reset(new RowMemo[2u << kMemoSetBits]);
-    RowMemo *set = &m_memo[(hash >> (64 - kMemoSetBits)) * 2];
+    // The set by the header and the first values.
+    quint64 first = 0;
+    if (f.valueCount) {
+        std::memcpy(&first, f.values, 8);
+        if (f.valueCount < 4)
+            first &= ~0ull >> (64 - 16 * f.valueCount);
+    }
+    quint64 h = (header[0] ^ 0x9E3779B97F4A7C15ull) * 0xC4CEB9FE1A85EC53ull;
+    h = ((h ^ header[1]) * 0xFF51AFD7ED558CCDull) ^ (h >> 31);
+    h = ((h ^ first) * 0xC4CEB9FE1A85EC53ull) ^ (h >> 29);
+    RowMemo *set = &m_memo[(h >> (64 - kMemoSetBits)) * 2];
     const quint32 epoch = common::RowBytePool::Instance().Epoch();
     auto same = [&](const RowMemo &m) {
-        if (!m.valid || m.hash != hash || m.keyLen != len || m.epoch != epoch)
+        if (!m.valid || m.key[0] != header[0] || m.key[1] != header[1] || m.epoch != epoch)
             return false;
-        for (int i = 0; i < len; ++i)
-            if (m.key[i] != key[i])
-                return false;
-        return true;
+        const quint64 *k = m.key + 2;
+        return memoWords(f, [&k](quint64 x) { return *k++ == x; });
     };
     RowMemo *hit = same(set[0]) ? &set[0] : same(set[1]) ? &set[1] : nullptr;
     if (!hit) {
@@ -442,11 +446,15 @@ bool cPAI3C_FWData::replayRows(bool bySr, RowMemo *&slot)
         // the set met longer ago.
         RowMemo &m = set[0].used <= set[1].used ? set[0] : set[1];
         m.valid = false;
-        m.hash = hash;
-        m.keyLen = quint16(len);
         m.epoch = epoch;
         m.used = ++m_memoClock;
-        std::memcpy(m.key, key, sizeof(quint64) * size_t(len));
+        m.key[0] = header[0];
+        m.key[1] = header[1];
+        quint64 *k = m.key + 2;
+        memoWords(f, [&k](quint64 x) {
+            *k++ = x;
+            return true;
+        });
         slot = &m;
         return false;
     }

@@ -215,13 +215,18 @@ private:
     std::unique_ptr<RowMemo[]> m_memo;   // by the frame key's hash
     quint64 m_memoClock = 0;
 
-    qint32 m_tbit = 0, m_stop = 0, m_sr = 0, m_start = 0, m_byte = 0, m_dataByte = 0, m_fwError = 0;
+    // The event's bits 0 .. 16, cut whole: the T bit (0), the byte (1 .. 8),
+    // STOP (9), repeated START (10), START (11), the byte-done bit (12) and
+    // the firmware's error code (13 .. 16).
+    qint32 m_event = 0;
+    int tbit() const { return m_event & 1; }
+    int dataByte() const { return (m_event >> 1) & 0xFF; }
+    int fwError() const { return (m_event >> 13) & 0xF; }
 
 public:
     static constexpr PAEventField<cPAI3C_FWData> kEventFields[] = {
-        {&cPAI3C_FWData::m_tbit, 0, 1},  {&cPAI3C_FWData::m_stop, 9, 1},     {&cPAI3C_FWData::m_sr, 10, 1},
-        {&cPAI3C_FWData::m_start, 11, 1}, {&cPAI3C_FWData::m_byte, 12, 1},    {&cPAI3C_FWData::m_dataByte, 8, 8},
-        {&cPAI3C_FWData::m_fwError, 16, 4}, {&cPAI3C_FWData::m_lineLevels, 27, 11},
+        {&cPAI3C_FWData::m_event, 16, 17},
+        {&cPAI3C_FWData::m_lineLevels, 27, 11},
     };
 };
 

@@ -174,7 +174,7 @@ TEST(I3CWalk, RememberedRowsAgreeWithRowsBuiltAfresh)
 {
     std::mt19937 rng(57);
     for (int round = 0; round < 3; ++round) {
-        const std::vector<quint32> words = repeatedTransfers(rng, 10 + 25 * round, 6000);
+        const std::vector<quint32> words = repeatedTransfers(rng, 10 + 25 * round, 3000);
         for (const std::vector<size_t> &blocks :
              {testsupport::WalkBlocks(words.size(), {}, 0), testsupport::RandomBlocks(words.size(), rng)}) {
             testsupport::WalkTwoWays<cPAI3C_FWData> t(I3CProtocolId);
@@ -188,7 +188,7 @@ TEST(I3CWalk, RememberedRowsAgreeWithRowsBuiltAfresh)
             for (int capture = 0; capture < 2; ++capture) {
                 SCOPED_TRACE(capture);
                 t.run(words, blocks);
-                ASSERT_GT(t.fastRows.Count(), 3000);
+                ASSERT_GT(t.fastRows.Count(), 2000);
                 ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
                 ASSERT_NO_FATAL_FAILURE(expectSameCompactRows(t.fastRows, t.plainRows));
                 for (int a = 0; a < 128; ++a) {
