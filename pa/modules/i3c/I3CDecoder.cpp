@@ -131,7 +131,8 @@ struct cPAI3C_FWData::RowMemo {
     quint64 key[kMemoKeyWords];
 };
 
-cPAI3C_FWData::cPAI3C_FWData(PAModuleCtx *ctx, int columnCount) : cI3cFrameWalker(ctx)
+cPAI3C_FWData::cPAI3C_FWData(PAModuleCtx *ctx, int columnCount)
+    : cI3cFrameWalker(ctx), m_bytePool(common::RowBytePool::Instance())
 {
     SetEventFields(this, kEventFields);
     // The data-lost rows write their text two cells before the column count:
@@ -151,7 +152,7 @@ void cPAI3C_FWData::WalkBlockEvents()
     WalkFrameBytes<cPAI3C_FWData, kEventFields>(*this, m_frame, false, [](quint32) {});
 }
 
-cI3CStat *cPAI3C_FWData::stat() const { return m_ctx ? static_cast<cI3CStat *>(m_ctx->stat) : nullptr; }
+inline cI3CStat *cPAI3C_FWData::stat() const { return m_ctx ? static_cast<cI3CStat *>(m_ctx->stat) : nullptr; }
 
 I3cDaaEntry cPAI3C_FWData::DaaEntry(int address) const
 {
@@ -257,19 +258,21 @@ bool cPAI3C_FWData::emitPlainRow()
     }
     o[0] = quint8(nv);
     o[1] = quint8(f.kind);
-    // The values and their T bits, eight to a byte, gathered in one pass.
-    quint8 *bits = o + 2 + nv;
-    unsigned gathered = 0;
-    for (int j = 0; j < nv; ++j) {
+    // The values, and their T bits eight to a byte: the low bits of eight
+    // T-bit bytes gathered into one by a multiplication (bit k from byte
+    // k, no carries), those past the last value dropped.
+    for (int j = 0; j < nv; ++j)
         o[2 + j] = quint8(f.values[j]);
-        gathered |= unsigned(f.tbits[j] & 1) << (j & 7);
-        if ((j & 7) == 7) {
-            bits[j >> 3] = quint8(gathered);
-            gathered = 0;
-        }
+    quint8 *bits = o + 2 + nv;
+    static_assert(128 + 8 <= I3cFrameBuffer::MaxValues, "the last T bits' word lies within the frame's array");
+    for (int at = 0; at < packed; ++at) {
+        quint64 t;
+        std::memcpy(&t, f.tbits + 8 * at, 8);
+        unsigned b = unsigned(((t & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+        if (nv - 8 * at < 8)
+            b &= (1u << (nv - 8 * at)) - 1;
+        bits[at] = quint8(b);
     }
-    if (nv & 7)
-        bits[nv >> 3] = quint8(gathered);
     for (int i = 0; i < errors; ++i)
         bits[packed + i] = f.errorOrder[i];
     if (row)
@@ -433,7 +436,7 @@ bool cPAI3C_FWData::replayRows(bool bySr, RowMemo *&slot)
     h = ((h ^ header[1]) * 0xFF51AFD7ED558CCDull) ^ (h >> 31);
     h = ((h ^ first) * 0xC4CEB9FE1A85EC53ull) ^ (h >> 29);
     RowMemo *set = &m_memo[(h >> (64 - kMemoSetBits)) * 2];
-    const quint32 epoch = common::RowBytePool::Instance().Epoch();
+    const quint32 epoch = m_bytePool.Epoch();
     auto same = [&](const RowMemo &m) {
         if (!m.valid || m.key[0] != header[0] || m.key[1] != header[1] || m.epoch != epoch)
             return false;

@@ -202,6 +202,7 @@ private:
 
     common::i3c::I3cFrameBuffer m_frame;
     common::RowBytePoolCache m_pool;   // the rows' bytes kept once
+    const common::RowBytePool &m_bytePool;   // (its epoch, for the row memo)
     quint8 m_staticFlags[256];
     QList<int> m_staticList;
     mutable QMutex m_daaLock;
