@@ -675,7 +675,7 @@ void AdvSearchThread::scan(bool rowScan)
             if (stopped())
                 break;
             reading.cells(n * cols);
-            if (cells->matchRows(tree, row, n, blockFlags.data())) {
+            if (cells->matchRows(tree, row, n, cols, blockFlags.data())) {
                 // Every flagged cell in order, as below.
                 size_t k = m_pendingCount;
                 const char *f = blockFlags.data();

@@ -463,7 +463,48 @@ public:
         return v;
     }
 
+    // A lone node (no column chain) judges each cell alone: the rows one by
+    // one, each split once, the time column's verdict decided once when it
+    // is the same for every row.
+    bool matchRows(const SEARCH_COND_NODE &tree, qint64 row, int rows, int cols, char *flags) override
+    {
+        if (tree.nextOr || tree.nextAnd || cols != columnCount() || cols > 64 || row < 0 || rows < 0)
+            return false;
+        const qint64 held = rowCount();
+        int time = -1;   // the time column's verdict on every row, if it has one
+        if ((tree.columnMask & 1) && cols > 0) {
+            const LaDecodeReport::TimeColumn t = m_report->timeColumnHeld();
+            if (t.mode != LaDecodeReport::TimeColumn::Absolute) {
+                const bool counts = t.mode == LaDecodeReport::TimeColumn::SampleCount;
+                if (!counts && tree.kind == SEARCH_COND::Value)
+                    time = VerdictNever;
+                else if (const SearchVerdict *v = m_timeConstants.find(tree, counts ? 1 : 0,
+                                                                       counts ? "0123456789-" : kTimeAlphabet))
+                    time = *v;
+            }
+        }
+        m_row = -1;   // the fields as they are now
+        for (int r = 0; r < rows; ++r, flags += cols) {
+            const qint64 at = row + r;
+            if (at >= held) {
+                std::memset(flags, 0, size_t(cols));
+                continue;
+            }
+            for (int c = 0; c < cols; ++c) {
+                if (!((tree.columnMask >> unsigned(c)) & 1)) {
+                    flags[c] = 0;
+                    continue;
+                }
+                const SearchVerdict v = c == 0 && time >= 0 ? SearchVerdict(time) : verdict(tree, at, c, true);
+                flags[c] = char(v == VerdictYes);
+            }
+        }
+        return true;
+    }
+
 private:
+    static constexpr const char *kTimeAlphabet = "0123456789.-pnums";
+
     SearchVerdict judge(const SEARCH_COND_NODE &node, const char *fb, const char *fe, bool rowScan)
     {
         if (m_text.size() < size_t(fe - fb))
@@ -502,7 +543,7 @@ private:
             if (!counts && node.kind == SEARCH_COND::Value)
                 return VerdictNever;
             if (const SearchVerdict *v = m_timeConstants.find(node, counts ? 1 : 0,
-                                                              counts ? "0123456789-" : "0123456789.-pnums"))
+                                                              counts ? "0123456789-" : kTimeAlphabet))
                 return *v;
             // The sample index: the leading digits of field 0.
             quint64 index = 0;

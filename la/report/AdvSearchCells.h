@@ -35,13 +35,14 @@ public:
     virtual void matchRow(const SEARCH_COND_NODE &tree, qint64 row, bool upward, int from, int count, char *flags) = 0;
     // The downward row scan's work on whole rows at once: flags[r * columns +
     // c] = match(tree, row + r, false, c, true) for the `rows` rows from `row`
-    // on (all within the report) and every column. False, with nothing
-    // written, when the reader leaves that to matchRow.
-    virtual bool matchRows(const SEARCH_COND_NODE &tree, qint64 row, int rows, char *flags)
+    // on and every column (`columns`, the scan's column count). False, with
+    // nothing written, when the reader leaves that to matchRow.
+    virtual bool matchRows(const SEARCH_COND_NODE &tree, qint64 row, int rows, int columns, char *flags)
     {
         Q_UNUSED(tree);
         Q_UNUSED(row);
         Q_UNUSED(rows);
+        Q_UNUSED(columns);
         Q_UNUSED(flags);
         return false;
     }

@@ -240,11 +240,11 @@ public:
 
     // A lone node (no column chain) judges each cell alone: a block's rows
     // column by column, each column's reading and memory looked up once.
-    bool matchRows(const SEARCH_COND_NODE &tree, qint64 row, int rows, char *flags) override
+    bool matchRows(const SEARCH_COND_NODE &tree, qint64 row, int rows, int cols, char *flags) override
     {
-        if (tree.nextOr || tree.nextAnd)
+        if (tree.nextOr || tree.nextAnd || cols != m_r.m_columnCount || row < 0 || rows < 0
+            || row + rows > m_r.m_rowCount)
             return false;
-        const int cols = m_r.m_columnCount;
         quint8 v[kBlock];
         for (int done = 0; done < rows;) {
             const qint64 first = row + done;
