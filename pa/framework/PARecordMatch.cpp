@@ -237,13 +237,43 @@ void PANeedle::compileDump() const
     }
 }
 
+namespace {
+
+// Whether fn(j) holds for some j < n with p[j] == value, the places tried in
+// order: eight bytes at a time, a word without the value passed over whole.
+template <typename Fn>
+bool anyPlaceOfByte(const quint8 *p, int n, quint8 value, Fn fn)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const quint64 pattern = kOnes * value;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        quint64 w;
+        std::memcpy(&w, p + j, 8);
+        const quint64 x = w ^ pattern;
+        // The high bit of every byte of x that is zero (and perhaps of some
+        // above one): each flagged place is checked.
+        for (quint64 m = (x - kOnes) & ~x & kHighs; m; m &= m - 1) {
+            const int at = j + (__builtin_ctzll(m) >> 3);
+            if (p[at] == value && fn(at))
+                return true;
+        }
+    }
+    for (; j < n; ++j)
+        if (p[j] == value && fn(j))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool PANeedle::FoundInMarkedDump(const quint8 *bytes, const quint8 *marks, int n) const
 {
     if (!m_dumpCompiled)
         compileDump();
     for (const std::vector<DumpByte> &phase : m_dumpPhases) {
         const int k = int(phase.size());
-        for (int j = 0; j + k <= n; ++j) {
+        auto foundAt = [&](int j) {
             int i = 0;
             for (; i < k; ++i) {
                 const DumpByte &d = phase[size_t(i)];
@@ -253,9 +283,19 @@ bool PANeedle::FoundInMarkedDump(const quint8 *bytes, const quint8 *marks, int n
                 if (d.mark >= 0 && ((marks[b >> 3] >> (b & 7)) & 1) != d.mark)
                     break;
             }
-            if (i == k)
+            return i == k;
+        };
+        if (n < k)
+            continue;
+        if (phase[0].mask == 0xFF) {
+            // The first byte is known whole: only its places are tried.
+            if (anyPlaceOfByte(bytes, n - k + 1, phase[0].value, foundAt))
                 return true;
+            continue;
         }
+        for (int j = 0; j + k <= n; ++j)
+            if (foundAt(j))
+                return true;
     }
     return false;
 }
@@ -281,8 +321,15 @@ const PAColumnList *PARowMatcher::columns(int table)
     if (table < 0 || table > 1)
         return nullptr;
     // Asked again while the table has no published list yet.
-    if (!m_lists[table])
+    if (!m_lists[table]) {
         m_lists[table] = PublishedColumnList(m_ctx, table);
+        if (const PAColumnList *list = m_lists[table].get()) {
+            for (int i = 0; i < PAReportCellCount && i + 1 < list->Count(); ++i) {
+                m_format[table][i] = list->At(i + 1).format;
+                m_kind[table][i] = list->At(i + 1).kind;
+            }
+        }
+    }
     return m_lists[table].get();
 }
 
@@ -300,6 +347,12 @@ bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle 
         if (judged >= 0)
             return judged == 1;
     }
+    return madeCellMatches(row, i, f, k, needle, layout);
+}
+
+bool PARowMatcher::madeCellMatches(const PAReportRecord &row, int i, int f, int k, const PANeedle &needle,
+                                   const PACompactLayout *layout)
+{
     if (f == 9 && m_ctx) {
         // A status text is the same for every row with its code.
         qint64 code = 0;
@@ -326,7 +379,7 @@ bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle 
     return cellTextMatches(cell, f, k, needle.text, m_ctx);
 }
 
-bool PARowMatcher::compactMatches(const PAReportRecord &row, int lo, int hi, const PAColumnList &list,
+bool PARowMatcher::compactMatches(const PAReportRecord &row, int lo, int hi, const PAColumnList &,
                                   const PACompactLayout *layout)
 {
     if (!m_words)
@@ -345,11 +398,17 @@ bool PARowMatcher::compactMatches(const PAReportRecord &row, int lo, int hi, con
     const quint32 range = (hi >= 32 ? ~0u : ((1u << hi) - 1)) & ~((1u << lo) - 1);
     if (v.matched & range)
         return true;
-    for (int i = lo; i < hi; ++i) {
+    // The cells in order but those that follow from the word and did not
+    // match; each judged by the layout first, as cellMatches does (the
+    // cells lie within the list: hi < its count).
+    const int table = row.table & 1;
+    const PANeedle &needle = *m_needle;
+    for (quint32 todo = range & ~v.judged; todo; todo &= todo - 1) {
+        const int i = __builtin_ctz(todo);
         const quint32 bit = 1u << i;
-        if (v.judged & bit)
-            continue;   // follows from the word, and did not match
-        const bool hit = cellMatches(row, i, *m_needle, list, layout);
+        const int judged = layout->match ? layout->match(row.cells, i, m_format[table][i], needle) : -1;
+        const bool hit = judged >= 0 ? judged == 1
+                                     : madeCellMatches(row, i, m_format[table][i], m_kind[table][i], needle, layout);
         if (v.wordCells & bit) {
             v.judged |= bit;
             if (hit)
@@ -365,7 +424,7 @@ bool PARowMatcher::Matches(const PAReportRecord &row)
 {
     if (!m_needle)
         return false;
-    const PAColumnList *list = columns(row.table);
+    const PAColumnList *list = row.table < 2 && m_lists[row.table] ? m_lists[row.table].get() : columns(row.table);
     if (!list)
         return false;
     const PACompactLayout *layout = row.cells.Layout();

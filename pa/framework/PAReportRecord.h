@@ -453,6 +453,10 @@ public:
 private:
     bool cellMatches(const PAReportRecord &row, int i, const PANeedle &needle, const PAColumnList &list,
                      const PACompactLayout *layout);
+    // cellMatches past the layout's own judgement (column i + 1 of display
+    // format f and kind k, within the list).
+    bool madeCellMatches(const PAReportRecord &row, int i, int f, int k, const PANeedle &needle,
+                         const PACompactLayout *layout);
     const PAColumnList *columns(int table);
     bool compactMatches(const PAReportRecord &row, int lo, int hi, const PAColumnList &list,
                         const PACompactLayout *layout);
@@ -461,6 +465,9 @@ private:
     int m_column = 0;   // 0 every column
     std::unique_ptr<PANeedle> m_needle;
     std::shared_ptr<const PAColumnList> m_lists[2];
+    // Of each table's list (once it is there): cell i's column format and kind.
+    qint32 m_format[2][PAReportCellCount] = {};
+    qint32 m_kind[2][PAReportCellCount] = {};
     // Status texts (format 9) judged so far, per table and cell (made when
     // first needed): per code 0 unknown, 1 no, 2 yes.
     std::unique_ptr<quint8[]> m_statusSeen[2 * PAReportCellCount];

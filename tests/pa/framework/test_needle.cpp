@@ -43,12 +43,15 @@ TEST(Needle, MarkedDumpsOfRandomBytesAgreeWithTheirTexts)
 {
     std::mt19937 rng(11);
     const char alphabet[] = "0123456789ABCDEF *";
-    for (int round = 0; round < 2000; ++round) {
-        const int n = int(rng() % 7);
+    // Dumps shorter and longer than a word of eight bytes, and bytes next
+    // to a needle's first byte (0x0A, 0x0C, 0x01 after a match).
+    const quint8 near[] = {0x0B, 0x0B, 0x0A, 0x0C, 0x01, 0x7E};
+    for (int round = 0; round < 6000; ++round) {
+        const int n = round % 3 ? int(rng() % 7) : int(rng() % 26);
         auto bytes = std::vector<quint8>(size_t(n));
         auto marks = std::vector<quint8>(size_t(n / 8 + 1));
         for (quint8 &b : bytes)
-            b = quint8(rng() % 4 == 0 ? 0x0B : rng());
+            b = quint8(rng() % 3 == 0 ? near[rng() % sizeof(near)] : rng());
         for (quint8 &m : marks)
             m = quint8(rng());
         const QString text = dumpText(bytes, marks);
