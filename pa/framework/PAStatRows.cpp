@@ -241,49 +241,37 @@ void PAStatRows::appendSlow(qint32 v)
 
 void PAStatRows::append(const qint32 *values, int n)
 {
-    // The usual steps of append() with the open block's state in registers:
-    // runs of one-byte steps (each takes one of the room) in a tight loop, a
-    // two-byte step between them, anything else through appendSlow.
+    // The usual steps of append() with the open block's state in registers.
     int k = 0;
     while (k < n) {
         Data *x = d;
         quint32 room = x ? x->room.load(std::memory_order_relaxed) : 0;
         if (room) {
-            qint64 last = x->last;
+            qint32 last = x->last;
             quint32 bytes = x->openBytes;
             quint8 *open = x->open;
-            quint64 falls = 0;   // bit 63 set once a step is <= 0
+            bool climbs = x->climbs;
             const int from = k;
-            for (;;) {
-                const int end = k + int(qMin<qint64>(n - k, room));
-                int j = k;
-                for (; j < end; ++j) {
-                    const qint64 step = qint64(values[j]) - last;
-                    if (quint64(step + 64) >= 128)
-                        break;
-                    open[bytes++] = quint8((quint64(step) << 1) ^ quint64(step >> 63));
-                    falls |= quint64(step - 1);
-                    last = values[j];
-                }
-                room -= quint32(j - k);
-                k = j;
-                if (k == n || room < 2)
-                    break;
+            while (k < n && room) {
                 const qint64 step = qint64(values[k]) - last;
-                if (step < -8192 || step >= 8192)
-                    break;
-                // Seven bits with the next-byte bit, then the top seven.
                 const quint32 z = quint32(step >= 0 ? step << 1 : ((-step) << 1) - 1);
-                open[bytes] = quint8(z | 0x80);
-                open[bytes + 1] = quint8(z >> 7);
-                bytes += 2;
-                room -= 2;
-                falls |= quint64(step - 1);
+                if (step >= -64 && step < 64) {
+                    open[bytes++] = quint8(z);
+                    --room;
+                } else if (room >= 2 && step >= -8192 && step < 8192) {
+                    open[bytes] = quint8(z | 0x80);
+                    open[bytes + 1] = quint8(z >> 7);
+                    bytes += 2;
+                    room -= 2;
+                } else {
+                    break;
+                }
+                climbs = climbs && step > 0;
                 last = values[k++];
             }
-            x->last = qint32(last);
+            x->last = last;
             x->openBytes = bytes;
-            x->climbs = x->climbs && !(falls >> 63);
+            x->climbs = climbs;
             x->openCount += k - from;
             x->count += k - from;
             x->room.store(room, std::memory_order_relaxed);

@@ -27,22 +27,49 @@ quint32 keptLength(const quint8 *kept)
     return n;
 }
 
+inline quint64 load8(const quint8 *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The r < 8 bytes at p as a little-endian word (zeros above them), as a
+// copy of them into a zeroed word reads, without a call.
+inline quint64 shortWord(const quint8 *p, quint32 r)
+{
+    if (r >= 4) {
+        quint32 lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + r - 4, 4);   // overlaps lo: the same bytes in the same places
+        return quint64(lo) | (quint64(hi) << (8 * (r - 4)));
+    }
+    if (r == 0)
+        return 0;
+    return quint64(p[0]) | (quint64(p[r >> 1]) << (8 * (r >> 1))) | (quint64(p[r - 1]) << (8 * (r - 1)));
+}
+
+// memcmp(a, b, n) == 0; runs of up to 16 bytes without a call.
+inline bool sameBytes(const quint8 *a, const quint8 *b, quint32 n)
+{
+    if (n < 8)
+        return shortWord(a, n) == shortWord(b, n);
+    if (n <= 16)
+        return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8))) == 0;
+    return std::memcmp(a, b, n) == 0;
+}
+
 inline quint64 runHash(const quint8 *p, quint32 n)
 {
     quint64 h = 0x9E3779B97F4A7C15ull * (n + 1);
     quint32 i = 0;
     for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h = (h ^ load8(p + i)) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
     }
-    quint64 w = 0;
-    std::memcpy(&w, p + i, n - i);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h = (h ^ shortWord(p + i, n - i)) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
 }
-
 } // namespace
 
 quint64 RowBytePool::RunHash(const quint8 *bytes, quint32 n) { return runHash(bytes, n); }
@@ -74,7 +101,7 @@ const quint8 *RowBytePool::find(const Table *t, const quint8 *bytes, quint32 n, 
         const quint8 *kept = t->places[at].load(std::memory_order_acquire);
         if (!kept)
             return nullptr;
-        if (keptHash(kept) == hash && keptLength(kept) == n && std::memcmp(kept, bytes, n) == 0)
+        if (keptHash(kept) == hash && keptLength(kept) == n && sameBytes(kept, bytes, n))
             return kept;
     }
 }
@@ -197,7 +224,7 @@ const quint8 *RowBytePoolCache::Intern(const quint8 *bytes, quint32 n)
                 return nullptr;   // the pool keeps nothing new since it turned this run down
         } else if (s.kept) {
             const auto *kept = reinterpret_cast<const quint8 *>(s.kept);
-            if (keptLength(kept) == n && std::memcmp(kept, bytes, n) == 0)
+            if (keptLength(kept) == n && sameBytes(kept, bytes, n))
                 return kept;
         }
     }

@@ -45,7 +45,7 @@ struct LimitGuard {
 TEST(RowBytePool, KeepsEachRunOnce)
 {
     RowBytePoolCache a, b;
-    for (quint32 n : {1u, 12u, 13u, 15u, 16u, 17u, 100u, RowBytePool::MaxRun}) {
+    for (quint32 n : {1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u, 12u, 13u, 15u, 16u, 17u, 100u, RowBytePool::MaxRun}) {
         SCOPED_TRACE(n);
         const std::vector<quint8> bytes = run(n, quint8(n));
         const quint8 *kept = a.Intern(bytes.data(), n);
