@@ -81,6 +81,17 @@ inline quint64 loadWord(const quint8 *p)
 
 inline qint32 addStep(qint32 value, qint64 step) { return qint32(quint32(value) + quint32(quint64(step))); }
 
+// Whether the BlockEntries - 1 step bytes at p are all the same.
+inline bool sameSteps(const quint8 *p)
+{
+    constexpr int n = PAStatRows::BlockEntries - 1;
+    const quint64 first = quint64(p[0]) * 0x0101010101010101ull;
+    quint64 diff = 0;
+    for (int i = 0; i + 8 <= n; i += 8)
+        diff |= loadWord(p + i) ^ first;
+    return (diff | (loadWord(p + n - 8) ^ first)) == 0;
+}
+
 // The bit map's bytes for numbers first .. last: whole 64-bit words.
 inline quint32 bitBytes(qint32 first, qint32 last) { return quint32(((qint64(last) - first + 1 + 63) / 64) * 8); }
 
@@ -292,7 +303,10 @@ void PAStatRows::seal(Data *x)
     b.first = x->openFirst;
     b.payload = nullptr;
     if (x->climbs && qint64(x->last) - x->openFirst == BlockEntries - 1) {
-        b.info = quint32(Climb) << 30;
+        b.info = (quint32(Climb) << 30) | 1;
+    } else if (x->climbs && x->openBytes == BlockEntries - 1 && sameSteps(x->open)) {
+        // Every step one byte, the same one: its step (> 0, below 64) is the block's.
+        b.info = (quint32(Climb) << 30) | quint32(x->open[0] >> 1);
     } else if (x->climbs && bitBytes(x->openFirst, x->last) < x->openBytes) {
         const quint32 n = bitBytes(x->openFirst, x->last);
         auto *p = new (allocate(sizeof(Payload) + n)) Payload;
@@ -388,7 +402,7 @@ void PAStatRows::decodeBlock(const Block &b, qint32 *out)
     switch (b.form()) {
     case Climb:
         for (int k = 0; k < BlockEntries; ++k)
-            out[k] = addStep(b.first, k);
+            out[k] = addStep(b.first, qint64(k) * b.bytes());
         return;
     case Bits: {
         const quint8 *p = b.payload->bytes();
@@ -412,7 +426,7 @@ qint32 PAStatRows::blockAt(const Block &b, int k)
 {
     switch (b.form()) {
     case Climb:
-        return addStep(b.first, k);
+        return addStep(b.first, qint64(k) * b.bytes());
     case Bits: {
         const quint8 *p = b.payload->bytes();
         for (quint32 w = 0; w * 8 < b.bytes(); ++w) {
@@ -519,6 +533,8 @@ void PAStatRows::const_iterator::loadBlock()
             m_bits = loadWord(m_p) & ~quint64(1);   // bit 0 is the first number
         } else if (m_form == Steps) {
             m_p = block.payload->bytes();
+        } else {
+            m_base = qint32(block.bytes());   // the block's step
         }
         return;
     }
@@ -537,7 +553,7 @@ PAStatRows::const_iterator &PAStatRows::const_iterator::operator++()
     }
     switch (m_form) {
     case Climb:
-        m_value = addStep(m_value, 1);
+        m_value = addStep(m_value, m_base);
         break;
     case Bits:
         while (!m_bits) {

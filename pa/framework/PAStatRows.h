@@ -4,8 +4,9 @@
 // numbers mostly climb in small steps, so the list is kept in blocks of
 // BlockEntries numbers, each stored as whichever of three forms is smallest:
 // the steps between its numbers (zigzag variable-length bytes, any order),
-// a bit map over the block's span (numbers that climb), or nothing at all
-// (numbers that climb by one). The block being filled holds its steps.
+// a bit map over the block's span (numbers that climb), or nothing but the
+// step (numbers that climb by the same small step, as by one). The block
+// being filled holds its steps.
 //
 // Copies share their blocks (a copy costs the list of blocks, not the
 // numbers): the statistics' published copy and the working one share what
@@ -155,7 +156,7 @@ private:
     struct Block {
         Payload *payload;   // null for Climb
         qint32 first;
-        quint32 info;       // the form in the top two bits, the payload's bytes below
+        quint32 info;       // the form in the top two bits, the payload's bytes below (Climb: its step)
         Form form() const { return Form(info >> 30); }
         quint32 bytes() const { return info & 0x3FFFFFFFu; }
     };

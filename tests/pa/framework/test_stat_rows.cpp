@@ -48,6 +48,10 @@ QVector<qint32> sequence(int kind, int n)
         case 6: v += 1 + int(rng() % 2); break;                          // near the smallest number
         case 7: v += (i % 700 == 0) ? 100000 : 1; break;                 // runs with jumps between
         case 8: v += (i % 37 == 0) ? 64 + int(rng() % 100) : 1 + int(rng() % 2); break;   // a bit map, some wide steps
+        case 10: v += 2; break;                                          // every other row (two lanes)
+        case 11: v += 63; break;                                         // the widest one-byte step
+        case 12: v += 64; break;                                         // the narrowest two-byte step
+        case 13: v += (i % 600 == 300) ? 3 : 2; break;                   // every other row, a lane slipping
         default: {
             // Steps at the edges of one and two step bytes, either way.
             static const int steps[] = {63, 64, -64, -65, 8191, 8192, -8192, -8193, 127, 128, -8191, 1, 0, 200};
@@ -63,8 +67,9 @@ QVector<qint32> sequence(int kind, int n)
 TEST(StatRows, ReadsAnswerAsTheNumbersAppended)
 {
     const char *const kinds[] = {"climb", "dense", "sparse", "repeats", "any order", "extremes", "low", "runs",
-                                 "dense, wide steps", "steps at the byte edges"};
-    for (int kind = 0; kind < 10; ++kind) {
+                                 "dense, wide steps", "steps at the byte edges", "every other", "by 63",
+                                 "by 64", "every other, slipping"};
+    for (int kind = 0; kind < 14; ++kind) {
         for (const int n : {0, 1, 2, 511, 512, 513, 1024, 1500, 4097}) {
             const QVector<qint32> want = sequence(kind, n);
             PAStatRows rows;
@@ -78,7 +83,7 @@ TEST(StatRows, ReadsAnswerAsTheNumbersAppended)
 
 TEST(StatRows, CopiesKeepTheirNumbersWhileTheOriginalGrows)
 {
-    for (int kind : {0, 1, 2, 4, 9}) {
+    for (int kind : {0, 1, 2, 4, 9, 10, 11}) {
         const QVector<qint32> want = sequence(kind, 3000);
         PAStatRows working;
         QVector<qint32> copies[3];
@@ -108,23 +113,25 @@ TEST(StatRows, CopiesKeepTheirNumbersWhileTheOriginalGrows)
 
 TEST(StatRows, ReplaceInAFullBlockAndInTheOneBeingFilled)
 {
-    const QVector<qint32> base = sequence(1, 1300);
-    for (const int at : {0, 5, 511, 512, 1023, 1024, 1299}) {
-        for (const qint32 v : {base.at(at) + 1, -7, std::numeric_limits<qint32>::max()}) {
-            PAStatRows rows(base);
-            rows.replace(at, v);
-            QVector<qint32> want = base;
-            want[at] = v;
-            expectSame(rows, want, "replaced");
-            rows.append(123456);
-            want.append(123456);
-            expectSame(rows, want, "appended after the replacement");
+    for (const int kind : {1, 10}) {
+        const QVector<qint32> base = sequence(kind, 1300);
+        for (const int at : {0, 5, 511, 512, 1023, 1024, 1299}) {
+            for (const qint32 v : {base.at(at) + 1, -7, std::numeric_limits<qint32>::max()}) {
+                PAStatRows rows(base);
+                rows.replace(at, v);
+                QVector<qint32> want = base;
+                want[at] = v;
+                expectSame(rows, want, "replaced");
+                rows.append(123456);
+                want.append(123456);
+                expectSame(rows, want, "appended after the replacement");
+            }
         }
+        PAStatRows rows(base);
+        rows.replace(-1, 4);
+        rows.replace(1300, 4);
+        expectSame(rows, base, "outside the list");
     }
-    PAStatRows rows(base);
-    rows.replace(-1, 4);
-    rows.replace(1300, 4);
-    expectSame(rows, base, "outside the list");
 }
 
 TEST(StatRows, EmptyAndClearedListsAnswerNothing)
@@ -159,6 +166,13 @@ TEST(StatRows, ListsOfACaptureTakeLittleMemory)
     }
     EXPECT_LT(dense.AllocatedBytes(), size_t(dense.size()) / 2);   // under half a byte a number
     EXPECT_LT(sparse.AllocatedBytes(), size_t(sparse.size()) * 2);
+    // A row in every other, or every 40th: a block's numbers are its first and its step.
+    for (const qint32 step : {2, 40}) {
+        PAStatRows lane;
+        for (qint32 r = 0; r < 300000 * step / 2; r += step)
+            lane.append(r);
+        EXPECT_LT(lane.AllocatedBytes(), size_t(lane.size()) / 16) << step;
+    }
 }
 
 TEST(StatRows, ARunAppendedAtOnceEqualsItsNumbersAppendedOneByOne)
@@ -166,7 +180,7 @@ TEST(StatRows, ARunAppendedAtOnceEqualsItsNumbersAppendedOneByOne)
     // Runs of any length (one number, across a block's end, whole blocks),
     // onto a list of its own and onto one shared with a copy.
     std::mt19937 rng(5);
-    for (int kind = 0; kind < 10; ++kind) {
+    for (int kind = 0; kind < 14; ++kind) {
         const QVector<qint32> want = sequence(kind, 3000);
         PAStatRows rows, shared;
         PAStatRows copy;
