@@ -106,6 +106,7 @@ void cPAMctpI3cCore_FWData::WalkBlockEvents()
     });
     if (stat)
         stat->EndBatch();
+    BlockWalked();
     m_tablesHeld = false;
 }
 

@@ -65,6 +65,8 @@ public:
     // Ends the segment in the lane: the packet decoder's work.
     virtual void EmitFrame() = 0;
     virtual void StartCapture(int bytes, bool trace) = 0;
+    // At the end of WalkBlockEvents, the tables still held.
+    virtual void BlockWalked() {}
 
     void WalkBlockEvents();
     void BeginDecode(int bytes, bool trace) { StartCapture(bytes, trace); }

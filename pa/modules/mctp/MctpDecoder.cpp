@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace pa::modules::mctp {
 
@@ -368,6 +369,16 @@ void cPAMCTP_FWData::StartCapture(int bytes, bool trace)
     m_spdm.measurementSummary = 1;
     m_spdmHistory.clear();
     m_spdmHistory.push_back({std::numeric_limits<qint64>::min(), m_spdm});
+}
+
+void cPAMCTP_FWData::BlockWalked()
+{
+    if (m_messageStats.empty())
+        return;
+    if (auto *stat = m_ctx ? static_cast<cMCTPStat *>(m_ctx->stat2) : nullptr)
+        stat->AddMessages(m_messageStats.data(), m_messageStats.size());
+    // The room stays for the next block; the texts go.
+    m_messageStats.clear();
 }
 
 void cPAMCTP_FWData::restoreClass(int a)
@@ -756,9 +767,15 @@ void cPAMCTP_FWData::completeMessage(MctpMessageEntry &e, int pecReceived, int p
     if (auto *stat = m_ctx ? static_cast<cMCTPStat *>(m_ctx->stat2) : nullptr) {
         const qint64 rows = RowCount2();
         const qint32 index = qint32(rows > 0 ? rows - 1 : 0);
-        stat->AddMessage(e.noSom ? -1 : e.type, L, e.commandKey, e.summary, index);
-        if (e.pecError)
-            stat->AddPecError(e.noSom ? -1 : e.type, index);
+        const int type = e.noSom ? -1 : e.type;
+        if (m_tablesHeld) {
+            // The message is done with its summary (it is read nowhere else).
+            m_messageStats.push_back({type, L, e.commandKey, std::move(e.summary), index, e.pecError != 0});
+        } else {
+            stat->AddMessage(type, L, e.commandKey, e.summary, index);
+            if (e.pecError)
+                stat->AddPecError(type, index);
+        }
     }
 }
 

@@ -536,6 +536,30 @@ void cMCTPStat::AddPacket(int state, int address, bool read, int bytes, qint32 r
 void cMCTPStat::AddMessage(int type, int length, qint32 commandKey, const QString &commandName, qint32 row)
 {
     StatLock lock(this);
+    addMessage(type, length, commandKey, commandName, row);
+}
+
+void cMCTPStat::AddPecError(int type, qint32 row)
+{
+    StatLock lock(this);
+    addPecError(type, row);
+}
+
+void cMCTPStat::AddMessages(const MctpMessageStat *messages, size_t n)
+{
+    if (n == 0)
+        return;
+    StatLock lock(this);
+    for (size_t i = 0; i < n; ++i) {
+        const MctpMessageStat &m = messages[i];
+        addMessage(m.type, m.length, m.commandKey, m.commandName, m.row);
+        if (m.pecError)
+            addPecError(m.type, m.row);
+    }
+}
+
+void cMCTPStat::addMessage(int type, int length, qint32 commandKey, const QString &commandName, qint32 row)
+{
     auto typeName = [type] {
         return type < 0 ? QStringLiteral("Unknown (no SOM)")
                         : MctpMessageTypeName(type) + QStringLiteral(" (%1h)").arg(hex2(type));
@@ -547,9 +571,8 @@ void cMCTPStat::AddMessage(int type, int length, qint32 commandKey, const QStrin
               row);
 }
 
-void cMCTPStat::AddPecError(int type, qint32 row)
+void cMCTPStat::addPecError(int type, qint32 row)
 {
-    StatLock lock(this);
     const int t = top(-1000, [] { return QStringLiteral("PEC Errors"); });
     count(t, 0, row);
     count(child(t, type, [type] {

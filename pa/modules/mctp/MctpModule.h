@@ -115,6 +115,17 @@ public:
 
 // ---- statistics ----------------------------------------------------------------------------------
 
+// What a completed message counts in the message statistics (AddMessage,
+// and AddPecError for a PEC error).
+struct MctpMessageStat {
+    qint32 type = -1;
+    qint32 length = 0;
+    qint32 commandKey = -1;
+    QString commandName;
+    qint32 row = 0;
+    bool pecError = false;
+};
+
 class cMCTPStat : public cProtocolStat {
 public:
     explicit cMCTPStat(PAModuleCtx *ctx);
@@ -127,12 +138,16 @@ public:
                    const QString &typeText);
     void AddMessage(int type, int length, qint32 commandKey, const QString &commandName, qint32 row);
     void AddPecError(int type, qint32 row);
+    // The messages of a block counted at its end, in their order, under one lock.
+    void AddMessages(const MctpMessageStat *messages, size_t n);
 
 private:
     // The item of the key, made (named by `name()`) when missing.
     template <class Name> int top(qint32 key, Name name);
     template <class Name> int child(int parent, qint32 key, Name name);
     void count(int item, int bytes, qint32 row);
+    void addMessage(int type, int length, qint32 commandKey, const QString &commandName, qint32 row);
+    void addPecError(int type, qint32 row);
     // The place of each item found so far by its parent's place (0 for the
     // top items) and its key; an item inserted before others moves them, so
     // the places are looked up anew after it, and after the tree emptied.
@@ -253,6 +268,7 @@ public:
 
     void EmitFrame() override;
     void StartCapture(int bytes, bool trace) override;
+    void BlockWalked() override;
 
     int TransportMode() const { return m_mode; }
     void SetTransportMode(int mode)
@@ -312,6 +328,10 @@ private:
     PAReportRecord m_row;
     PAReportRecord m_messageRow;
     common::RowBytePoolCache m_pool;   // the rows' records, kept once
+    // The message statistics of the block being walked, counted at its end
+    // (BlockWalked): its packets' statistics hold their lock for the whole
+    // block, and a lock for every message would cost more than the counting.
+    std::vector<MctpMessageStat> m_messageStats;
     QHash<quint32, QString> m_statTypeTexts;
     // The texts found last, in front of m_statTypeTexts (keys use 28 bits: ~0 for none).
     struct StatTypeMemo {

@@ -54,7 +54,15 @@ TEST(MctpWalk, BlockWalkAgreesWithTheWordByWordWalker)
             testsupport::WalkTwoWays<cPAMCTP_FWData> t(i3c ? MctpOverI3cId : MctpOverI2cId, 2);
             for (PAModuleCtx *c : {&t.fast, &t.plain})
                 c->param->Blob()[PAParam::TraceFlag] = 1;
-            t.run(words, blocks);
+            // The message statistics are counted by the end of every block.
+            int compared = 0;
+            t.run(words, blocks, [&] {
+                if (compared++ % 7)
+                    return;
+                const PTC_STAT_LIST *fast = PAStatistics(&t.fast, 1), *plain = PAStatistics(&t.plain, 1);
+                ASSERT_TRUE(fast && plain);
+                testsupport::ExpectSameStatTrees(*fast, *plain);
+            });
             ASSERT_GT(t.fastRows.Count(), 200);
             ASSERT_GT(t.fastRows2.Count(), 50);
             ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
