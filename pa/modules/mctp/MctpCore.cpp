@@ -69,12 +69,19 @@ bool DecodeEntdaaRound(const I3cFrameBuffer &f, quint8 out[9])
 {
     if (f.valueCount != 9)
         return false;
-    // The 72 bits in one register, the first one highest.
-    unsigned __int128 bits = 0;
-    for (int k = 1; k <= 8; ++k)
+    // The 72 bits, the first one highest: each value's nine bits (with its T
+    // bit) taken in, whole bytes given out as they fill.
+    quint32 bits = 0;
+    int held = 0, j = 0;
+    for (int k = 1; k <= 8; ++k) {
         bits = bits << 9 | unsigned((f.values[k] & 0xFF) << 1) | unsigned(k < f.tCount ? f.tbits[k] & 1 : 0);
-    for (int j = 0; j < 9; ++j)
-        out[j] = quint8(bits >> (64 - 8 * j));
+        held += 9;
+        while (held >= 8) {
+            held -= 8;
+            out[j++] = quint8(bits >> held);
+        }
+        bits &= (1u << held) - 1;
+    }
     return true;
 }
 

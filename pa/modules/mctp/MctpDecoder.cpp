@@ -399,7 +399,6 @@ void cPAMCTP_FWData::EmitFrame()
         QMutexLocker lock(m_tablesHeld ? nullptr : &m_tableLock);
         decodeSegment();
     }
-    m_row.ClearColumns();
     if (m_evRestart)
         f.Clear();
     else

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,4 +307,41 @@ TEST(MctpCore, Helpers)
     EXPECT_EQ(I3cStateName(40), "");
     EXPECT_TRUE(AddressParityOk(0x01));
     EXPECT_FALSE(AddressParityOk(0x03));
+}
+
+// An ENTDAA round's nine bytes are the bits of values 1 .. 8, each value's
+// eight bits then its T bit (0 past the T bits taken), the first bit highest;
+// a frame without nine values has none.
+TEST(MctpCore, EntdaaRoundIsTheValuesBitsInOrder)
+{
+    std::mt19937 rng(71);
+    for (int trial = 0; trial < 400; ++trial) {
+        I3cFrameBuffer f;
+        f.Init();
+        f.valueCount = 9;
+        for (int k = 0; k < 9; ++k) {
+            f.values[k] = quint16(rng() & 0xFFFF);   // only the low byte counts
+            f.tbits[k] = quint8(rng() & 3);          // only bit 0 counts
+        }
+        f.tCount = int(rng() % 10);
+        std::vector<int> bits;
+        for (int k = 1; k <= 8; ++k) {
+            for (int b = 7; b >= 0; --b)
+                bits.push_back((f.values[k] >> b) & 1);
+            bits.push_back(k < f.tCount ? f.tbits[k] & 1 : 0);
+        }
+        quint8 want[9] = {}, got[9];
+        for (int i = 0; i < 72; ++i)
+            want[i / 8] = quint8(want[i / 8] | bits[size_t(i)] << (7 - i % 8));
+        ASSERT_TRUE(DecodeEntdaaRound(f, got));
+        for (int j = 0; j < 9; ++j)
+            ASSERT_EQ(got[j], want[j]) << "trial " << trial << " byte " << j;
+    }
+    I3cFrameBuffer f;
+    f.Init();
+    quint8 out[9];
+    for (const int n : {0, 8, 10}) {
+        f.valueCount = n;
+        EXPECT_FALSE(DecodeEntdaaRound(f, out)) << n;
+    }
 }
