@@ -28,10 +28,64 @@ bool IsFrameWorthRow(const I3cFrameBuffer &f)
            (f.symbolCount == 2 && (f.kind == I3cWaitCcc || f.symbols[0] == I3cSymAddress));
 }
 
+namespace {
+
+// Whether the n symbols hold an HDR command or data part (I3cSymHdrCmd or
+// I3cSymHdrData: they differ in bit 0 alone), eight symbols a step.
+bool hasHdrParts(const quint8 *s, int n)
+{
+    static_assert((I3cSymHdrCmd | 1) == I3cSymHdrData, "the two parts differ in bit 0");
+    constexpr quint64 ones = 0x0101010101010101ull;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, s + i, 8);
+        // A zero byte for each part.
+        const quint64 y = (w ^ (ones * quint8(I3cSymHdrCmd))) & (ones * 0xFE);
+        if ((y - ones) & ~y & (ones * 0x80))
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((s[i] | 1) == I3cSymHdrData)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int TransferRecordSize(const I3cFrameBuffer &f) { return i3c::I3cTransferRecordSize(f); }
 
 void WriteTransferRecord(const I3cFrameBuffer &f, quint8 *o)
 {
+    // Most segments are SDR ones (no HDR preamble or parity bits, no T bit
+    // beyond the values, no HDR command or data part): their record is
+    // written here in one pass over the symbols, any other one by the I3C
+    // module's writer.
+    const int n = f.valueCount;
+    if (f.preambleCount == 0 && f.parityCount == 0 && f.tCount <= n) {
+        if (!hasHdrParts(f.symbols + 1, f.symbolCount - 1)) {
+            o[0] = 3;
+            o[1] = quint8(n);
+            o[2] = 0;
+            o[3] = 0;
+            o[4] = quint8(f.tCount);
+            o[5] = 1;
+            o[6] = quint8((f.restartCount >> 8) & 0xFF);
+            o[7] = quint8(f.restartCount & 0xFF);
+            o[8] = quint8(f.kind);
+            o[9] = quint8(f.symbolMode);
+            o[10] = quint8(f.cccCode < 0 ? 0xFF : f.cccCode);
+            quint8 *values = o + 11, *sym = o + 11 + n;
+            for (int j = 0; j < n; ++j)
+                values[j] = quint8(f.values[j]);
+            // A symbol a value, from the one after the first; none past the symbols.
+            const int named = qBound(0, f.symbolCount - 1, n);
+            std::memcpy(sym, f.symbols + 1, size_t(named));
+            std::memset(sym + named, 0, size_t(n - named));
+            std::memcpy(o + 11 + 2 * n, f.tbits, size_t(f.tCount));
+            return;
+        }
+    }
     i3c::WriteI3cTransferRecord(f, i3c::I3cRecordSymbols::WordParts, o);
 }
 

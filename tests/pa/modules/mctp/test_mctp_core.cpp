@@ -6,6 +6,8 @@
 #include "pa/modules/mctp/MctpCore.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/I3CWords.h"
+#include "pa/modules/i3c/I3cTransferRecord.h"
+#include "tests/pa/modules/i3c/I3cRandomWords.h"
 #include "tests/pa/modules/i3c/I3cTestBus.h"
 
 #include <gtest/gtest.h>
@@ -343,5 +345,75 @@ TEST(MctpCore, EntdaaRoundIsTheValuesBitsInOrder)
     for (const int n : {0, 8, 10}) {
         f.valueCount = n;
         EXPECT_FALSE(DecodeEntdaaRound(f, out)) << n;
+    }
+}
+
+// The transfer record of every segment of random traffic (SDR and HDR
+// frames, cut ones, odd words) is the I3C module's record of the frame's
+// word parts, byte for byte, and nothing is written past it.
+TEST(MctpCore, TransferRecordIsTheI3cRecordOfTheWordParts)
+{
+    class Checker final : public cPAMctpI3cCore_FWData {
+    public:
+        Checker() : cPAMctpI3cCore_FWData(nullptr, 14) {}
+        void EmitFrame() override
+        {
+            const I3cFrameBuffer &f = m_lane;
+            const size_t size = size_t(TransferRecordSize(f));
+            std::vector<quint8> got(size + 16, 0xA5), want(size + 16, 0xA5);
+            WriteTransferRecord(f, got.data());
+            pa::modules::i3c::WriteI3cTransferRecord(f, pa::modules::i3c::I3cRecordSymbols::WordParts, want.data());
+            ++segments;
+            if (f.preambleCount || f.parityCount)
+                ++hdr;
+            if (got != want && ++differing <= 3)
+                ADD_FAILURE() << "segment " << segments << ": " << QByteArray(reinterpret_cast<const char *>(got.data()), int(got.size())).toHex().toStdString()
+                              << " / " << QByteArray(reinterpret_cast<const char *>(want.data()), int(want.size())).toHex().toStdString();
+            if (m_evRestart)
+                m_lane.Clear();
+            else
+                m_lane.Init();
+        }
+        void StartCapture(int bytes, bool trace) override { ResetCore(bytes, trace, 0); }
+        void run(const std::vector<quint32> &words)
+        {
+            StartCapture(int(words.size() * 4), false);
+            SetInput(words.data(), qint32(words.size() * 4));
+            while (NextEvent())
+                OnEvent();
+        }
+        int segments = 0, hdr = 0, differing = 0;
+    };
+    std::mt19937 rng(23);
+    Checker c;
+    c.run(testsupport::RandomI3cWords(rng, 120000));
+    EXPECT_GT(c.segments, 5000);
+    EXPECT_GT(c.hdr, 100);
+    EXPECT_EQ(c.differing, 0);
+    // And frames made up whole: SDR symbols with two HDR command or data
+    // parts from any place on (the symbol after the second is passed over;
+    // no preamble or parity bits), as many values.
+    for (int length = 2; length <= 40; ++length) {
+        for (int at = 0; at <= length; ++at) {
+            for (const quint8 part : {quint8(I3cSymHdrCmd), quint8(I3cSymHdrData), quint8(I3cSymData)}) {
+                I3cFrameBuffer f;
+                f.Init();
+                f.symbolCount = length;
+                f.symbols[0] = quint8(I3cSymStart);
+                for (int i = 1; i < length; ++i)
+                    f.symbols[i] = quint8(i == at || i == at + 1 ? part : (rng() & 1 ? I3cSymData : I3cSymAddress));
+                f.valueCount = qMax(0, length - 1 - int(rng() % 3u));
+                for (int i = 0; i < f.valueCount; ++i) {
+                    f.values[i] = quint16(rng());
+                    f.tbits[i] = quint8(rng() & 1);
+                }
+                f.tCount = int(rng() % unsigned(f.valueCount + 1));
+                const size_t size = size_t(TransferRecordSize(f));
+                std::vector<quint8> got(size + 16, 0x5A), want(size + 16, 0x5A);
+                WriteTransferRecord(f, got.data());
+                pa::modules::i3c::WriteI3cTransferRecord(f, pa::modules::i3c::I3cRecordSymbols::WordParts, want.data());
+                ASSERT_EQ(got, want) << "length " << length << " part at " << at;
+            }
+        }
     }
 }
