@@ -737,6 +737,21 @@ void WaveformArea::updateAddMenus(int channelCount, int podCount, bool mixedSign
         retranslateUi();
 }
 
+void WaveformArea::armNoteRubberBand()
+{
+    if (m_noteState == 1) {
+        m_noteState = 0;
+        unsetCursor();
+        update();
+        return;
+    }
+    m_noteState = 1;
+    setCursor(Qt::CrossCursor);
+    // Nothing shows until the drag: the user is told what to do.
+    showHint(tr("Drag over the waveform to mark the place of the note."));
+    update();
+}
+
 void WaveformArea::on_ShowMsgHint(QString strText)
 {
     showHint(strText);

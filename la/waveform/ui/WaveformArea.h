@@ -113,7 +113,9 @@ public:
     void setHooks(WaveformAreaHooks hooks) { m_hooks = std::move(hooks); }
     const WaveformAreaHooks &hooks() const { return m_hooks; }
     // Arms the note rubber band: the next press in the waveform draws a note's rectangle.
-    void armNoteRubberBand() { m_noteState = 1; }
+    // "Add Text Note" / "Add Picture": the next drag over the waveform marks
+    // the note's place (chosen again while armed: cancelled).
+    void armNoteRubberBand();
     int noteState() const { return m_noteState; }
     // The label rows' vertical scroll offset in pixels (rows drawn that much higher).
     int rowScrollOffset() const { return m_vScrollOffset; }

@@ -158,6 +158,11 @@ void WaveformArea::mouseMoveEvent(QMouseEvent *e)
 
 void WaveformArea::hoverPointer(const QPoint &p)
 {
+    // Armed for a note: the cross over the waveform, where the drag begins.
+    if (m_noteState == 1 && m_rcWave.contains(p)) {
+        setCursor(Qt::CrossCursor);
+        return;
+    }
     if (m_drag->markerAt(p) >= 0) {
         setCursor(WaveformPointers::analogMarker());
         return;

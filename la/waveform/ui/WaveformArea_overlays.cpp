@@ -83,7 +83,9 @@ void WaveformArea::paintHoverBox(QPainter &o, const QPoint &at, const QString &t
 void WaveformArea::paintHoverReadout(QPainter &o)
 {
     m_hoverText.clear();
-    if (!m_display.rowsDrawable() || m_table.count() == 0 || !underMouse())
+    // While a note's place is marked no readout follows the pointer (its
+    // yellow box, left where the notes menu was, passed for the new note).
+    if (!m_display.rowsDrawable() || m_table.count() == 0 || !underMouse() || m_noteState != 0)
         return;
     for (int i = 0; i < m_table.count(); ++i)
         if (!m_rowWidgets[size_t(i)])

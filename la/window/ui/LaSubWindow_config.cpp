@@ -232,7 +232,15 @@ void LaSubWindow::createNoteWindow(int i, bool areaPosition)
     LaNote &n = m_notes.at(i);
     // A new note's window position is given in the waveform area's coordinates.
     if (areaPosition) {
-        const QPoint at = waveform->mapTo(this, QPoint(n.info.iWndX, n.info.iWndY));
+        QPoint at = waveform->mapTo(this, QPoint(n.info.iWndX, n.info.iWndY));
+        // Beside the marked band, but whole on the page: a band near the
+        // waveform's left edge or bottom put the window (its title, its
+        // buttons) off the page.
+        const QRect page = rect();
+        at.setX(qBound(page.left(), at.x(), qMax(page.left(), page.right() + 1 - n.info.iWndWidth)));
+        at.setY(qBound(page.top(), at.y(), qMax(page.top(), page.bottom() + 1 - n.info.iWndHeight)));
+        if (at.x() != waveform->mapTo(this, QPoint(n.info.iWndX, 0)).x())
+            n.info.i64AnchorTime = waveform->xToTimestamp(waveform->mapFrom(this, at).x());
         n.info.iWndX = at.x();
         n.info.iWndY = at.y();
     }

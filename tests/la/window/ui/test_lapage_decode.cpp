@@ -7,6 +7,7 @@
 #include "app/WynPageOps.h"
 #include "la/decode/LaDecodeHandler.h"
 #include "la/config/ui/LaChannelSetting.h"
+#include "la/config/ui/LaUserComment.h"
 #include "la/decode/LaDecodeReport.h"
 #include "la/store/WfmList.h"
 #include "la/report/LaTransitionReport.h"
@@ -27,6 +28,9 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QCursor>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -641,4 +645,70 @@ TEST_F(LaPageDecodeTest, ADecodedRowKeepsItsResultsWhenItsPageComesBack)
         KvBoxResponder::disable();
         ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 1; }, 10000));
     }
+}
+
+// A text note from the waveform's notes menu ("Add Text Note"): the page
+// says what to do next (the pointer a cross, a hint) and, while the place is
+// marked, no pointer readout shows (its yellow box passed for the note). A
+// band marked near the waveform's left edge puts the note's window 375
+// pixels to its left: the window stays whole on the page, its title in view.
+TEST_F(LaPageDecodeTest, ANewTextNoteShowsWholeBesideItsMarkedPlace)
+{
+    LaSubWindow *p = openCapturedPage();
+    ASSERT_NE(p, nullptr);
+    WaveformArea *a = p->waveformArea();
+    auto *noteButton = a->findChild<QPushButton *>(QStringLiteral("btnNote"));
+    ASSERT_TRUE(noteButton && noteButton->menu());
+    QMenu *menu = noteButton->menu();
+    emit menu->aboutToShow();
+    QAction *add = nullptr;
+    for (QAction *e : menu->actions())
+        if (e->text() == QStringLiteral("Add Text Note"))
+            add = e;
+    ASSERT_TRUE(add);
+    const QRect wave = a->waveRect();
+    // The pointer over a channel row: its readout box (yellow) shows, until the entry is chosen.
+    const auto readoutPixels = [&] {
+        QCursor::setPos(a->mapToGlobal(QPoint(wave.left() + wave.width() / 2, a->rowTop(0) + 10)));
+        a->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage img = a->renderToImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += QColor(img.pixel(x, y)) == QColor(255, 255, 190);
+        return n;
+    };
+    ASSERT_GT(readoutPixels(), 100) << "the test needs the pointer readout";
+    add->trigger();
+    EXPECT_EQ(a->noteState(), 1);
+    EXPECT_EQ(a->cursor().shape(), Qt::CrossCursor);
+    EXPECT_TRUE(a->lastHint().contains(QStringLiteral("Drag over the waveform"))) << a->lastHint().toStdString();
+    EXPECT_EQ(readoutPixels(), 0) << "a readout box while the note's place is marked";
+
+    const QPoint from = wave.topLeft() + QPoint(40, 30), to = wave.topLeft() + QPoint(160, 90);
+    QTest::mousePress(a, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(a, &move);
+    QTest::mouseRelease(a, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_EQ(p->noteCount(), 1);
+    QWidget *note = p->noteWindow(0);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(p->rect().contains(note->geometry()))
+        << note->geometry().x() << "," << note->geometry().y() << " " << note->width() << "x" << note->height()
+        << " on a page of " << p->width() << "x" << p->height();
+    auto *title = note->findChild<QLineEdit *>(QStringLiteral("edTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Note 1"));
+    EXPECT_TRUE(p->rect().contains(QRect(title->mapTo(p, QPoint(0, 0)), title->size())));
+    EXPECT_EQ(a->noteState(), 0);
+
+    // Chosen twice, the entry cancels the first choice: a drag then makes no note.
+    emit menu->aboutToShow();
+    for (QAction *e : menu->actions())
+        if (e->text() == QStringLiteral("Add Text Note"))
+            add = e;
+    add->trigger();
+    add->trigger();
+    EXPECT_EQ(a->noteState(), 0);
 }
