@@ -386,6 +386,9 @@ private:
     void refreshGapLimits();
     void rawLineWord(quint32 w);
     void assemble(int lane, quint8 byte, bool comma, bool symbolError, bool disparityError, quint64 t);
+    // The frame of lane L with its sixteenth byte in place at t: done as
+    // assemble does it.
+    void completeFrame(int lane, quint64 t);
     void dispatchFrame(int lane);
     // The frame row of a clean Default I/O frame of the steady span, its
     // CRC right (true: the row added and the frame counted), else false
@@ -489,6 +492,13 @@ private:
     bool m_uartSamplesEnough[2] = {false, false};
     // per lane: the UART byte of the last Default I/O frame stepped (-1: none since the lines were reset)
     int m_uartLastByte[2] = {-1, -1};
+    // per lane: the frames uartSteady takes as the last one (its byte, sampling
+    // and baud rate) at most `step` after the last and before `end`
+    // (0: none; given up whenever the lane's lines change otherwise)
+    struct UartWindow {
+        int byte = -1, baud = 0;
+        quint64 interval = 0, from = 0, step = 0, end = 0;
+    } m_uartWindow[2];
     // the nearest speed of the last frame's span
     quint64 m_speedSpan = 0;
     bool m_speedDdr = false;

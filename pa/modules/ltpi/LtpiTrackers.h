@@ -68,6 +68,20 @@ public:
     }
     // Either of the two, for a sample at the level this line was last fed.
     bool steady(quint64 t) const { return idleSteady(t) || receivingSteady(t); }
+    // The times steady() finds so from the last sample on: at most `step`
+    // after it and before `end` (end 0: none; never a time steady() does
+    // not find so).
+    void steadyWindow(quint64 &step, quint64 &end) const
+    {
+        if (!m_receiving && m_idleRunActive && m_idleReported && m_idleQualified && m_lastLevel == idleLevel()) {
+            step = end = ~0ull;
+        } else if (m_receiving) {
+            step = m_bitTime;
+            end = m_nextCentre;
+        } else {
+            step = end = 0;
+        }
+    }
     // That sample taken, as feed takes it.
     void idleSample(quint64 t)
     {

@@ -221,6 +221,15 @@ void cPALTPI_FWData::WalkBlock()
         l.oppositeFrames = 0;
         return true;
     };
+    // The last byte of a frame (its sixteenth, within the gap limit) put in
+    // place as assemble would, the frame to be completed; false for any
+    // other symbol.
+    const auto last = [](Lane &l, unsigned c, quint64 lastTime, quint64 gap, bool k, quint8 byte, quint64 t) {
+        if (k || c != 15 || t - lastTime > gap)
+            return false;
+        l.frame[15] = byte;
+        return true;
+    };
     quint32 lastTaken = 0;   // the last event word taken here, not through OnEvent
     // Mostly a pair of data symbols without an error or the trigger flag,
     // both inside their frames: neither completes one, so their order does
@@ -301,16 +310,23 @@ void cPALTPI_FWData::WalkBlock()
             lastTaken = w;
             const quint64 t = quint64(now);
             const quint8 byte1 = quint8(w >> 16), byte0 = quint8(w);
-            if (!take(l1, c1, last1, gap1, (w & 0x01000000u) != 0, byte1, t)) {
+            const bool k1 = (w & 0x01000000u) != 0;
+            if (!take(l1, c1, last1, gap1, k1, byte1, t)) {
                 sync();
-                assemble(1, byte1, isComma((w >> 24) & 1, byte1), false, false, t);
+                if (last(l1, c1, last1, gap1, k1, byte1, t))
+                    completeFrame(1, t);
+                else
+                    assemble(1, byte1, isComma(k1, byte1), false, false, t);
                 load();
             }
             // lane 0: present, or a comma (K), as OnEvent takes its symbol
             const bool k0 = (w & 0x0100u) != 0;
             if (((w & 0x8000u) || isComma(k0, byte0)) && !take(l0, c0, last0, gap0, k0, byte0, t)) {
                 sync();
-                assemble(0, byte0, isComma(k0, byte0), false, false, t);
+                if (last(l0, c0, last0, gap0, k0, byte0, t))
+                    completeFrame(0, t);
+                else
+                    assemble(0, byte0, isComma(k0, byte0), false, false, t);
                 load();
             }
             continue;
@@ -432,24 +448,32 @@ void cPALTPI_FWData::assemble(int L, quint8 byte, bool comma, bool symbolError, 
     if (l.count == 0)
         return;
     l.frame[l.count] = byte;
-    l.lastTime = t;
-    if (l.count == 15)
-        l.byte15Time = t;
     l.symbolError |= symbolError;
     l.disparityError |= disparityError;
     l.anyError = l.symbolError || l.disparityError;
-    ++l.count;
-    if (l.count == 16) {
-        bool flushOther = false;
-        if (o.count >= 1 && ++o.oppositeFrames >= 3)
-            flushOther = o.oppositeFrames == 3;
-        dispatchFrame(L);
-        l.count = 0;
-        l.lastTime = 0;
-        l.oppositeFrames = 0;
-        if (flushOther)
-            emitIncompleteFrame(1 - L, 1, t);
+    if (l.count == 15) {
+        completeFrame(L, t);
+        return;
     }
+    l.lastTime = t;
+    ++l.count;
+}
+
+void cPALTPI_FWData::completeFrame(int L, quint64 t)
+{
+    Lane &l = m_lanes[L];
+    Lane &o = m_lanes[1 - L];
+    l.lastTime = l.byte15Time = t;
+    l.count = 16;
+    bool flushOther = false;
+    if (o.count >= 1 && ++o.oppositeFrames >= 3)
+        flushOther = o.oppositeFrames == 3;
+    dispatchFrame(L);
+    l.count = 0;
+    l.lastTime = 0;
+    l.oppositeFrames = 0;
+    if (flushOther)
+        emitIncompleteFrame(1 - L, 1, t);
 }
 
 bool cPALTPI_FWData::crcVerdictUnlocked(const quint8 *f)
@@ -672,8 +696,14 @@ void cPALTPI_FWData::addFrameRow()
     }
     // The row that waited longest goes when too many wait (the rows of the
     // table and its count change only then).
-    if (++m_ringSize > int(kPendingFrameRows))
-        releaseFrameRows(false);
+    if (++m_ringSize > int(kPendingFrameRows)) {
+        FrameRow &row = m_frameRing[m_ringHead];
+        m_ringHead = int(unsigned(m_ringHead + 1) % kFrameRing);
+        --m_ringSize;
+        emitFrameRow(row);
+        if (cLTPIStat *s = stat(0))
+            s->SetRowCount(RowCount());
+    }
 }
 
 void cPALTPI_FWData::releaseFrameRows(bool final)
@@ -935,6 +965,7 @@ void cPALTPI_FWData::resetTunnels()
         m_lastDioTime[L] = m_dioInterval[L] = 0;
         m_lastFrameCounter[L] = -1;
         m_uartLastByte[L] = -1;
+        m_uartWindow[L].end = 0;
     }
     for (UartTunnel &u : m_uarts) {
         u.line.clear();
@@ -1022,10 +1053,19 @@ bool cPALTPI_FWData::uartSteady(int L, const quint8 *f, quint64 t)
     // settings as they were, each line idle or between the centres of a
     // character's bits: each line only takes its time.
     const LtpiUartConfig &C = uartConfig();
+    UartTunnel &a = uart(0, L), &b = uart(1, L);
+    UartWindow &w = m_uartWindow[L];
+    if (f[7] == w.byte && m_dioInterval[L] == w.interval && C.baud == w.baud && t >= w.from && t - w.from <= w.step &&
+        t < w.end) {
+        // Within the window of the frame before: as the checks below find.
+        a.line.idleSample(t);
+        b.line.idleSample(t);
+        w.from = t;
+        return true;
+    }
     if (f[7] != m_uartLastByte[L] || m_dioInterval[L] != m_uartInterval[L] || C.baud != m_uartIntervalBaud[L] ||
         !m_uartSamplesEnough[L])
         return false;
-    UartTunnel &a = uart(0, L), &b = uart(1, L);
     if (!a.line.steady(t) || !b.line.steady(t))
         return false;
     for (UartTunnel *ut : {&a, &b}) {
@@ -1033,6 +1073,16 @@ bool cPALTPI_FWData::uartSteady(int L, const quint8 *f, quint64 t)
         ut->warned = false;
         ut->line.idleSample(t);
     }
+    // The next frames' window: that of both lines.
+    quint64 stepA = 0, endA = 0, stepB = 0, endB = 0;
+    a.line.steadyWindow(stepA, endA);
+    b.line.steadyWindow(stepB, endB);
+    w.byte = f[7];
+    w.interval = m_dioInterval[L];
+    w.baud = C.baud;
+    w.from = t;
+    w.step = std::min(stepA, stepB);
+    w.end = std::min(endA, endB);
     return true;
 }
 
@@ -1337,6 +1387,7 @@ void cPALTPI_FWData::makeUartConfig(int configured)
 
 void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
 {
+    m_uartWindow[L].end = 0;
     const int fc = f[2];
     const LtpiUartConfig &C = uartConfig();
     m_uartLastByte[L] = f[7];
@@ -1480,6 +1531,7 @@ void cPALTPI_FWData::flushUartBurstsInOrder()
 
 void cPALTPI_FWData::finishUart()
 {
+    m_uartWindow[0].end = m_uartWindow[1].end = 0;
     for (int u = 0; u < 2; ++u)
         for (int L = 0; L < 2; ++L) {
             quint32 v = 0, e = 0;
@@ -1505,6 +1557,7 @@ void cPALTPI_FWData::resetUart()
         m_lastDioTime[L] = m_dioInterval[L] = 0;
         m_lastFrameCounter[L] = -1;
         m_uartLastByte[L] = -1;
+        m_uartWindow[L].end = 0;
     }
 }
 

@@ -25,6 +25,55 @@ namespace {
 
 using Walk = testsupport::WalkTwoWays<cPALTPI_FWData>;
 
+// Now and then a whole Default I/O frame (its CRC right) whose UART lines
+// both have the other level, between frames of the same UART byte: a
+// glitch of one frame.
+void uartGlitches(std::vector<quint32> &words, std::mt19937 &rng)
+{
+    struct Frame {
+        size_t at[16];
+        quint8 bytes[16];
+        int count = -1;   // -1: between frames
+    } lanes[2];
+    int lastByte[2] = {-1, -1};
+    for (size_t i = 0; i < words.size(); ++i) {
+        const quint32 w = words[i];
+        if (!(w & 0x80000000u))
+            continue;
+        for (int L = 0; L < 2; ++L) {
+            const int shift = L ? 16 : 0;
+            if (!L && !(w & 0x8000u))
+                continue;
+            const quint8 byte = quint8(w >> shift);
+            const bool k = (w >> (shift + 8)) & 1, error = (w >> (shift + 13)) & 3;
+            Frame &f = lanes[L];
+            if (k && !error && (byte == 0xBC || byte == 0xDC || byte == 0xFC))
+                f.count = 0;
+            else if (k || error || f.count < 1)
+                f.count = -1;
+            if (f.count < 0)
+                continue;
+            f.at[f.count] = i;
+            f.bytes[f.count++] = byte;
+            if (f.count < 16)
+                continue;
+            f.count = -1;
+            const bool plain = simpa::LtpiCrc8(f.bytes + 1, 14, false) == f.bytes[15];
+            if (f.bytes[0] != 0xFC || f.bytes[1] != 0 ||
+                (!plain && simpa::LtpiCrc8(f.bytes + 1, 14, true) != f.bytes[15]))
+                continue;
+            const bool glitch = f.bytes[7] == lastByte[L] && rng() % 24 == 0;
+            lastByte[L] = f.bytes[7];
+            if (!glitch)
+                continue;
+            f.bytes[7] ^= 0x77;
+            f.bytes[15] = simpa::LtpiCrc8(f.bytes + 1, 14, !plain);
+            for (int b : {7, 15})
+                words[f.at[b]] = (words[f.at[b]] & ~(0xFFu << shift)) | quint32(f.bytes[b]) << shift;
+        }
+    }
+}
+
 // Two cycles of the demonstration link of run `seed`; in it, of every 300 words on
 // average: event words with an error, K, present or trigger bit or a byte
 // bit flipped, event words made up whole, fillers, time words with lost
@@ -35,7 +84,7 @@ using Walk = testsupport::WalkTwoWays<cPALTPI_FWData>;
 // now and then (a pause within a frame, on either side of the gap limit of
 // 64 symbol periods), and stretches of the link at half its pace (the
 // symbol period and the gap limit follow; the frames' span and speed
-// change).
+// change), and UART glitches of one frame (uartGlitches).
 std::vector<quint32> traffic(std::mt19937 &rng, unsigned seed = 3, bool paceChanges = false)
 {
     sim::PaStreamConfig config;
@@ -91,6 +140,8 @@ std::vector<quint32> traffic(std::mt19937 &rng, unsigned seed = 3, bool paceChan
             toComma = true;
         words.push_back(w);
     }
+    if (paceChanges)
+        uartGlitches(words, rng);
     return words;
 }
 
@@ -153,7 +204,7 @@ TEST(LtpiWalk, BlockWalkAgreesWithTheWordByWordWalk)
         // Two samples of the UART lines a bit: the lines' levels change
         // nearly every frame.
         {"115200 baud, per-event tunnel rows", [](cLTPIParam &p) { p.SetField(LTPIField::TunnelMode, 2); }, true},
-        {"pauses within frames, stretches at half the pace", [](cLTPIParam &) {}, false, true},
+        {"pauses within frames, stretches at half the pace, UART glitches", [](cLTPIParam &) {}, false, true},
     };
     const std::vector<quint32> fastUartWords = traffic(rng, 3 | 8);
     std::mt19937 paceRng(13);   // (the other cases' words and cuts as they were)
