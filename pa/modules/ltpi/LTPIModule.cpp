@@ -550,6 +550,7 @@ void cLTPIStat::putRunRows(ItemRun &r)
     const qint32 *rows = r.rows;
     int n = r.n;
     r.n = 0;
+    r.hits += n;
     if (n > 0 && !item.rows.isEmpty() && item.rows.last() == rows[0]) {
         ++rows;
         --n;
@@ -563,10 +564,11 @@ void cLTPIStat::putRuns()
 {
     for (int k = 0; k < m_runCount; ++k) {
         ItemRun &r = *m_runs[size_t(k)];
+        putRunRows(r);
         PTC_STAT &item = m_working[r.item];
         item.v2 = qint32(std::min<qint64>(kStatCountLimit, qint64(item.v2) + r.hits));
-        item.v3 = qint32(std::min<qint64>(kStatCountLimit, qint64(item.v3) + r.errors));
-        putRunRows(r);
+        if (r.error)
+            item.v3 = qint32(std::min<qint64>(kStatCountLimit, qint64(item.v3) + r.hits));
         m_runOf[size_t(r.item)] = 0;
     }
     m_runCount = 0;
@@ -582,7 +584,7 @@ cLTPIStat::ItemRun &cLTPIStat::runOf(int item)
         ItemRun &r = *m_runs[size_t(m_runCount)];
         r.item = item;
         r.n = 0;
-        r.hits = r.errors = 0;
+        r.hits = 0;
         run = ++m_runCount;
     }
     return *m_runs[size_t(run - 1)];
@@ -620,15 +622,15 @@ void cLTPIStat::countFrames(const FrameNote *notes, size_t n, bool inRuns)
             continue;
         }
         if (slot.runStamp != m_runStamp) {
-            for (int k = 0; k < slot.count; ++k)
+            // (The items of an error step are the Error item's, which only such steps count.)
+            for (int k = 0; k < slot.count; ++k) {
                 slot.runs[k] = &runOf(slot.items[k]);
+                slot.runs[k]->error = (step >> 28) != 0;
+            }
             slot.runStamp = m_runStamp;
         }
-        const qint64 error = (step >> 28) != 0 ? 1 : 0;
         for (int k = 0; k < slot.count; ++k) {
             ItemRun &r = *slot.runs[k];
-            ++r.hits;
-            r.errors += error;
             r.rows[r.n++] = row;
             if (r.n == ItemRun::Rows)
                 putRunRows(r);

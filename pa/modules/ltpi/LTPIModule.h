@@ -199,11 +199,13 @@ private:
         return slot;
     }
     ItemRun &runOf(int item);
-    // An item's hits and rows since the runs were last put in the tree.
+    // An item's hits and rows since the runs were last put in the tree (an
+    // item of the Error item's counts every hit as an error, the others none).
     struct ItemRun {
         static constexpr int Rows = 256;
         int item = 0, n = 0;
-        qint64 hits = 0, errors = 0;
+        bool error = false;
+        qint64 hits = 0;
         qint32 rows[Rows];
     };
     void putRunRows(ItemRun &r);

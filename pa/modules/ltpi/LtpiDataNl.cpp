@@ -296,6 +296,7 @@ void LtpiNlGpioTracker::Lane::clear()
     flags = 0;
     lastFcValue = 0;
     lastTime = 0;
+    asReported = false;
 }
 
 void LtpiNlGpioTracker::reset()
@@ -346,6 +347,7 @@ void LtpiNlGpioTracker::onDefaultIo(int lane, int N, quint8 fc, quint8 b5, quint
     if (lane < 0 || lane > 1 || N < 1 || N > 1023)
         return;
     Lane &l = m_lanes[lane];
+    l.asReported = false;
     if (N != l.width) {
         if (l.width != 0)
             finishLane(lane, 3, out);

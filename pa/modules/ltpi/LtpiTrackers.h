@@ -304,9 +304,12 @@ public:
             return false;
         if (l.missing[s] || v != l.slices[s])
             return false;
-        for (int i = 0; i < S; ++i)
-            if (l.slices[i] != l.reference[i])
-                return false;
+        if (!l.asReported) {
+            for (int i = 0; i < S; ++i)
+                if (l.slices[i] != l.reference[i])
+                    return false;
+            l.asReported = true;
+        }
         l.lastFc = fc;
         l.lastSlice = s;
         l.lastFcValue = fc;
@@ -335,6 +338,9 @@ private:
         quint32 flags = 0;
         int lastFcValue = 0;
         quint64 lastTime = 0;
+        // the slices found the same as the reference by steadyDefaultIo, none
+        // changed since (only onDefaultIo changes them)
+        bool asReported = false;
         void clear();
     };
     int sliceCount(const Lane &l) const { return (l.width + 15) / 16; }

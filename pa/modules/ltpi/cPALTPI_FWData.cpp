@@ -170,6 +170,10 @@ void cPALTPI_FWData::WalkBlock()
     // before any call that may read them.
     const quint64 tick = m_tick;
     const qint64 plainBelow = tick < (quint64(1) << 30) ? qint64(1) << 62 : std::numeric_limits<qint64>::min();
+    // and so do the time words of a run of pairs (below: 14 at most) from a
+    // time below this one
+    const qint64 runBelow = tick < (quint64(1) << 30) ? plainBelow - 15 * qint64(quint64(0x1FFFFFFFu) * tick)
+                                                      : std::numeric_limits<qint64>::min();
     qint64 now = m_runningTime;
     qint64 delta = 0;
     bool stepped = false;   // a time word added `delta` since the walker's time was last set
@@ -259,14 +263,14 @@ void cPALTPI_FWData::WalkBlock()
                 // frames is taken within the gap limit if its time word's
                 // ticks are, and the two frames fill side by side.
                 const qint64 room = 15 - qint64(std::max(c1, c0));
-                const qint64 from = i, end = i + 2 * std::min(room, (n - 1 - i) / 2);
+                const qint64 from = i, end = now < runBelow ? i + 2 * std::min(room, (n - 1 - i) / 2) : i;
                 const quint64 gap = std::min(gap1, gap0);
                 quint8 *q1 = l1.frame + c1, *q0 = l0.frame + c0;
                 while (i < end) {
                     // the time word (010 in bits 31-29) and the pair as one
                     quint64 v;
                     std::memcpy(&v, words + i + 1, sizeof(v));
-                    if ((v & 0xF100E100E0000000ull) != 0x8000800040000000ull || now >= plainBelow)
+                    if ((v & 0xF100E100E0000000ull) != 0x8000800040000000ull)
                         break;
                     const quint64 d = quint64(quint32(v) & 0x1FFFFFFFu) * tick;
                     if (d > gap)
