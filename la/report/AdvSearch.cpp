@@ -548,8 +548,7 @@ void AdvSearchThread::flushHits()
     if (!m_pendingCount)
         return;
     QMutexLocker l(&m_mutex);
-    for (size_t i = 0; i < m_pendingCount; ++i)
-        m_hits.append(m_pending[i].row, m_pending[i].column);
+    m_hits.append(m_pending.data(), m_pendingCount);
     m_pendingCount = 0;
 }
 

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QVector>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -122,6 +123,38 @@ public:
         }
         ++m_size;
         return true;
+    }
+    // The n hits at h in order, as append(row, column) of each: a block's
+    // share of them coded in one loop.
+    void append(const SEARCH_HIT *h, size_t n)
+    {
+        size_t i = 0;
+        while (i < n) {
+            if ((m_size & (kBlockSize - 1)) == 0) {
+                // A block's first hit opens it (or finds the list full).
+                if (!append(h[i].row, h[i].column))
+                    return;
+                ++i;
+                continue;
+            }
+            Block &b = m_blocks.back();
+            const size_t take = std::min(size_t(kBlockSize - (m_size & (kBlockSize - 1))), n - i);
+            const size_t at = b.codes.size();
+            b.codes.resize(at + take);
+            quint32 *out = b.codes.data() + at;
+            for (size_t k = 0; k < take; ++k) {
+                const SEARCH_HIT &x = h[i + k];
+                const quint64 distance = quint64(x.row - b.firstRow);
+                if (x.row >= b.firstRow && distance <= kMaxDistance && quint32(x.column) < kWhole) {
+                    out[k] = quint32(distance << kColumnBits) | quint32(x.column);
+                } else {
+                    out[k] = quint32(m_whole.size() - b.firstWhole) << kColumnBits | kWhole;
+                    m_whole.push_back(x);
+                }
+            }
+            m_size += int(take);
+            i += take;
+        }
     }
     void append(const SearchHitList &other)
     {

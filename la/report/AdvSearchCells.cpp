@@ -438,13 +438,19 @@ public:
             return timeVerdict(node, int(row), rowScan);
         if (size_t(column) >= m_fields.size())
             return SEARCH_COND_CREATE_HELPER::textVerdict(node, "", 0, rowScan);
-        // A stored field's verdict is a function of its bytes: short ones are
-        // remembered (decoders write the same few texts again and again).
         const auto &f = m_fields[size_t(column)];
-        const int stored = int(f.second - f.first);
+        return fieldVerdict(node, f.first, f.second, rowScan);
+    }
+
+    // A stored field's verdict is a function of its bytes: short ones are
+    // remembered (decoders write the same few texts again and again).
+    inline SearchVerdict fieldVerdict(const SEARCH_COND_NODE &node, const char *fb, const char *fe, bool rowScan)
+    {
+        const int stored = int(fe - fb);
         if (stored > SearchTextMemo::kMaxText)
-            return judge(node, f.first, f.second, rowScan);
+            return judge(node, fb, fe, rowScan);
         SearchTextMemo &memo = memoFor(node, rowScan);
+        const auto f = std::make_pair(fb, fe);
         if (stored <= SearchTextMemo::kMaxShort) {
             const SearchTextMemo::ShortKey key = SearchTextMemo::shortKey(f.first, stored);
             const int known = memo.find(key);
@@ -483,19 +489,27 @@ public:
                     time = *v;
             }
         }
-        m_row = -1;   // the fields as they are now
+        // A field the row lacks: an empty text.
+        const SearchVerdict missing = SEARCH_COND_CREATE_HELPER::textVerdict(tree, "", 0, true);
         for (int r = 0; r < rows; ++r, flags += cols) {
             const qint64 at = row + r;
             if (at >= held) {
                 std::memset(flags, 0, size_t(cols));
                 continue;
             }
+            m_report->storedFields(int(at), &m_fields);
+            m_row = at;
+            const size_t fields = m_fields.size();
             for (int c = 0; c < cols; ++c) {
-                if (!((tree.columnMask >> unsigned(c)) & 1)) {
-                    flags[c] = 0;
-                    continue;
-                }
-                const SearchVerdict v = c == 0 && time >= 0 ? SearchVerdict(time) : verdict(tree, at, c, true);
+                SearchVerdict v;
+                if (!((tree.columnMask >> unsigned(c)) & 1))
+                    v = VerdictNo;
+                else if (c == 0)
+                    v = time >= 0 ? SearchVerdict(time) : timeVerdict(tree, int(at), true);
+                else if (size_t(c) >= fields)
+                    v = missing;
+                else
+                    v = fieldVerdict(tree, m_fields[size_t(c)].first, m_fields[size_t(c)].second, true);
                 flags[c] = char(v == VerdictYes);
             }
         }

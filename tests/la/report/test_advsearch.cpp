@@ -276,6 +276,17 @@ TEST(AdvSearch, AHitListGivesBackEveryHitInItsOrder)
     EXPECT_TRUE(list.first() == plain.front());
     EXPECT_TRUE(list.last() == plain.back());
 
+    // The same hits handed over in runs of every length (a run that fills
+    // a block, one that crosses several, single hits).
+    SearchHitList runsOf;
+    for (size_t at = 0, k = 0; at < plain.size(); ++k) {
+        const size_t lengths[] = {1, 4095, 3, 9000, 4096, 17, 0, 12000};
+        const size_t n = std::min(lengths[k % 8], plain.size() - at);
+        runsOf.append(plain.data() + at, n);
+        at += n;
+    }
+    EXPECT_TRUE(same(runsOf, plain, 0));
+
     // Appended to a list that holds some, and the first ones taken away.
     SearchHitList joined;
     joined.append(9, 9);
