@@ -222,8 +222,9 @@ public:
     qint64 rowCount() override { return m_r.m_rowCount; }
     int columnCount() override { return m_r.m_columnCount; }
 
-    // The common case inline: a label value whose verdict is remembered.
-    SearchVerdict verdict(const SEARCH_COND_NODE &node, qint64 row, int column, bool rowScan) override
+    // The common case inline (in every scan's call): a label value whose
+    // verdict is remembered.
+    Q_ALWAYS_INLINE SearchVerdict verdict(const SEARCH_COND_NODE &node, qint64 row, int column, bool rowScan) override
     {
         if (row != m_row)
             loadRow(row);
