@@ -444,12 +444,19 @@ public:
 
     // A stored field's verdict is a function of its bytes: short ones are
     // remembered (decoders write the same few texts again and again).
-    inline SearchVerdict fieldVerdict(const SEARCH_COND_NODE &node, const char *fb, const char *fe, bool rowScan)
+    SearchVerdict fieldVerdict(const SEARCH_COND_NODE &node, const char *fb, const char *fe, bool rowScan)
+    {
+        if (fe - fb > SearchTextMemo::kMaxText)
+            return judge(node, fb, fe, rowScan);
+        return fieldVerdict(memoFor(node, rowScan), node, fb, fe, rowScan);
+    }
+    // The same through the node's memory (`memo`, memoFor(node, rowScan)).
+    Q_ALWAYS_INLINE SearchVerdict fieldVerdict(SearchTextMemo &memo, const SEARCH_COND_NODE &node, const char *fb,
+                                               const char *fe, bool rowScan)
     {
         const int stored = int(fe - fb);
         if (stored > SearchTextMemo::kMaxText)
             return judge(node, fb, fe, rowScan);
-        SearchTextMemo &memo = memoFor(node, rowScan);
         const auto f = std::make_pair(fb, fe);
         if (stored <= SearchTextMemo::kMaxShort) {
             const SearchTextMemo::ShortKey key = SearchTextMemo::shortKey(f.first, stored);
@@ -491,6 +498,7 @@ public:
         }
         // A field the row lacks: an empty text.
         const SearchVerdict missing = SEARCH_COND_CREATE_HELPER::textVerdict(tree, "", 0, true);
+        SearchTextMemo &memo = memoFor(tree, true);
         for (int r = 0; r < rows; ++r, flags += cols) {
             const qint64 at = row + r;
             if (at >= held) {
@@ -509,7 +517,7 @@ public:
                 else if (size_t(c) >= fields)
                     v = missing;
                 else
-                    v = fieldVerdict(tree, m_fields[size_t(c)].first, m_fields[size_t(c)].second, true);
+                    v = fieldVerdict(memo, tree, m_fields[size_t(c)].first, m_fields[size_t(c)].second, true);
                 flags[c] = char(v == VerdictYes);
             }
         }
