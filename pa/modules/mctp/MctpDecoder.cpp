@@ -381,6 +381,26 @@ void cPAMCTP_FWData::BlockWalked()
     m_messageStats.clear();
 }
 
+void cPAMCTP_FWData::emptyWithRoom(QByteArray &bytes)
+{
+    if (bytes.capacity() == 0)
+        bytes.swap(m_spareBytes);
+    // Reserved room stays through resize(0) and the appends (every room here is reserved once).
+    if (bytes.capacity() < 64)
+        bytes.reserve(64);
+    bytes.resize(0);
+}
+
+void cPAMCTP_FWData::dropMessage(quint32 key)
+{
+    const auto it = m_messages.find(key);
+    if (it == m_messages.end())
+        return;
+    if (it->bytes.capacity() > m_spareBytes.capacity())
+        m_spareBytes.swap(it->bytes);
+    m_messages.erase(it);
+}
+
 void cPAMCTP_FWData::restoreClass(int a)
 {
     m_learned[a] = 0;
@@ -540,11 +560,11 @@ void cPAMCTP_FWData::decodeSegment()
                 // A message of one packet takes the place of the one in
                 // progress under its key (dropped) and is completed at once.
                 if (eom && !m_messages.isEmpty())
-                    m_messages.remove(key);
+                    dropMessage(key);
                 MctpMessageEntry &e = eom ? m_single : m_messages[key];
                 QByteArray room;
                 room.swap(e.bytes);
-                room.resize(0);
+                emptyWithRoom(room);
                 e = MctpMessageEntry();
                 e.bytes.swap(room);
                 e.type = typeByte & 0x7F;
@@ -566,6 +586,7 @@ void cPAMCTP_FWData::decodeSegment()
                 if (it == m_messages.end()) {
                     MctpMessageEntry &e = m_messages[key];
                     e = MctpMessageEntry();
+                    emptyWithRoom(e.bytes);
                     e.type = -1;
                     append(e.bytes, o + 5);
                     e.startTime = m_row.time;
@@ -588,7 +609,7 @@ void cPAMCTP_FWData::decodeSegment()
             if (eom && entry) {
                 completeMessage(*entry, n >= 1 ? B[n - 1] : 0, computed, m_row.time);
                 if (entry != &m_single)
-                    m_messages.remove(key);
+                    dropMessage(key);
             }
             bodySet = true;
             word |= HeaderPath;

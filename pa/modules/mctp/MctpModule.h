@@ -296,6 +296,12 @@ private:
     void decodeSegment();
     void completeMessage(MctpMessageEntry &e, int pecReceived, int pecComputed, qint64 time);
     void restoreClass(int a);
+    // `bytes` emptied with room for a message's body: its own, or the spare
+    // room of a message completed or dropped (the messages in progress come
+    // and go, their rooms stay).
+    void emptyWithRoom(QByteArray &bytes);
+    // Removes the message in progress under the key, its room kept as the spare.
+    void dropMessage(quint32 key);
     // The type text of a packet's row as the statistics name its branch
     // (MctpTypeBaseText of the row's type text), made once for each set of
     // the fields it follows from.
@@ -317,6 +323,7 @@ private:
     // The message of one packet (SOM and EOM) being completed: it never
     // waits in m_messages, and its bytes keep their room for the next one.
     MctpMessageEntry m_single;
+    QByteArray m_spareBytes;
     struct CommandMemo {
         quint64 key = ~0ull;
         MctpCommand command;
