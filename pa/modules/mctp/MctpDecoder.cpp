@@ -713,7 +713,7 @@ const MctpCommand &cPAMCTP_FWData::commandSummary(int type, const quint8 *body, 
     for (int i = 0; i < known; ++i)
         if (reads >> i & 1)
             key |= quint64(body[i]) << (16 + 8 * i);
-    CommandMemo &m = m_commandMemo[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    CommandMemo &m = m_commandMemo[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCommandMemoBits)];
     if (m.key != key) {
         m.key = key;
         m.command = MctpCommandSummary(type, body, length);

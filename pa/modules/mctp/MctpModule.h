@@ -328,7 +328,10 @@ private:
         quint64 key = ~0ull;
         MctpCommand command;
     };
-    static constexpr int kCommandMemo = 64;
+    // Room for every command of a busy bus (the SMBus demonstration's made
+    // 60 % misses in 64 slots): a summary made anew costs a name's text.
+    static constexpr int kCommandMemoBits = 10;
+    static constexpr int kCommandMemo = 1 << kCommandMemoBits;
     CommandMemo m_commandMemo[kCommandMemo];
     QSet<qint64> m_expanded;
     qint64 m_messageNumber = 0;
