@@ -294,6 +294,9 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     m_navSaveButton->setAutoRaise(true);
     m_navSaveButton->setToolTip(tr("Save the navigator as a CSV file"));
     connect(m_navSaveButton, &QToolButton::clicked, this, &PASubWindow::on_NavSaveBtnClicked);
+    // The rows leave the button a strip of their right edge: it covers no column.
+    connect(ui->navTreeWidget, &PANavigatorTree::rowsLaidOut, this, [this] { placeNavigatorSaveButton(); });
+    ui->navTreeWidget->reserveRightStrip(m_navSaveButton->sizeHint().width() + 2);
     ui->navigatorWidget->installEventFilter(this);
     ui->navTreeWidget->installEventFilter(this);
     ui->statTreeWidget->installEventFilter(this);
@@ -682,12 +685,13 @@ void PASubWindow::placeNavigatorSaveButton()
 {
     if (!m_navSaveButton)
         return;
-    // The lower right corner of the tree's viewport, clear of its scroll
-    // bars, and never outside the tree.
+    // The lower right corner of the tree's viewport, in the strip the rows
+    // leave free at their right, clear of the scroll bars, and never outside
+    // the tree.
     const QWidget *area = ui->navTreeWidget->viewport();
     const QPoint corner = area->mapTo(ui->navTreeWidget, QPoint(area->width(), area->height()));
     const QSize size = m_navSaveButton->sizeHint();
-    const int x = qMax(0, corner.x() - size.width() - 2);
+    const int x = qMax(0, corner.x() + ui->navTreeWidget->rightStrip() - size.width() - 1);
     const int y = qMax(0, corner.y() - size.height() - 2);
     m_navSaveButton->setGeometry(QRect(QPoint(x, y), size));
     m_navSaveButton->raise();

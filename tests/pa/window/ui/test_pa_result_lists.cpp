@@ -113,6 +113,9 @@ TEST_F(PaResultListsTest, TheNavigatorsSaveButtonWritesTheStatisticsTree)
     EXPECT_TRUE(tree->rect().contains(save->geometry()));
     EXPECT_GT(save->geometry().center().x(), tree->width() / 2);
     EXPECT_GT(save->geometry().center().y(), tree->height() / 2);
+    // It covers no row and no column title (the "Bytes" column ran under it).
+    EXPECT_FALSE(save->geometry().intersects(tree->viewport()->geometry()));
+    EXPECT_FALSE(save->geometry().intersects(tree->header()->geometry()));
 
     // Pressed: the save dialog, answered with a file name.
     const QString name = QDir::currentPath() + QStringLiteral("/navigator.csv");
