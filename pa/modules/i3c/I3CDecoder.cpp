@@ -50,8 +50,8 @@ void assembleDaa(const quint16 *v, const quint8 *t, quint8 *b)
 
 // The row memo's frames: at most this many symbols and values (longer
 // frames, seldom repeated, are built every time).
-constexpr int kMemoSymbols = 64;
-constexpr int kMemoValues = 48;
+constexpr int kMemoSymbols = 63;
+constexpr int kMemoValues = 63;
 constexpr int kMemoKeyWords = 2 + (kMemoSymbols + 4 * kMemoValues + 3 * kMemoValues + 16 + 32) / 8 + 8;
 constexpr int kMemoBytesMax = 11 + 3 * kMemoValues + 16 + 2 + 1 + kMemoValues + 4;
 constexpr int kMemoSetBits = 6;   // two frames a set
@@ -62,9 +62,9 @@ bool memoHeader(const I3cFrameBuffer &f, quint64 *h)
 {
     const int n = f.symbolCount, vc = f.valueCount, tc = f.tCount, pc = f.preambleCount, qc = f.parityCount;
     const int d = f.distinctErrors;
-    if (n > kMemoSymbols || vc > kMemoValues || tc > kMemoValues || pc > kMemoValues || qc > kMemoValues ||
-        quint32(f.restartCount) > 0xFFFFu || quint32(f.kind) > 0xFFu || quint32(f.symbolMode) > 0xFFu ||
-        f.cccCode < -1 || f.cccCode > 0xFF || quint32(f.errorTotal) > 0xFFFFu || quint32(d) > 16u)
+    static_assert(kMemoSymbols == 63 && kMemoValues == 63, "the bounds below are one mask");
+    if (quint32(n | vc | tc | pc | qc) > 63u || quint32(f.restartCount | f.errorTotal) > 0xFFFFu ||
+        quint32(f.kind | f.symbolMode) > 0xFFu || quint32(f.cccCode + 1) > 0x100u || quint32(d) > 16u)
         return false;
     h[0] = quint64(n) | quint64(vc) << 8 | quint64(tc) << 16 | quint64(pc) << 24 | quint64(qc) << 32 |
            quint64(f.kind) << 40 | quint64(f.symbolMode) << 48 | quint64(d) << 56;
@@ -94,9 +94,14 @@ template <class Word> bool memoWords(const I3cFrameBuffer &f, Word &&word)
         std::memcpy(&x, b, 8);
         return word(x & (~0ull >> (64 - 8 * n)));
     };
+    // Without preamble and parity bits every symbol but START, repeated
+    // START, STOP and the HDR restart and exit has one value, in turn: the
+    // symbols say which symbol each value has.
     const int vc = f.valueCount, d = f.distinctErrors;
-    return part(f.symbols, f.symbolCount) && part(f.values, 2 * vc) && part(f.valueSym, 2 * vc) &&
-           part(f.tbits, f.tCount) && part(f.preamble, f.preambleCount) && part(f.parity, f.parityCount) &&
+    const bool hdrBits = f.preambleCount || f.parityCount;
+    return part(f.symbols, f.symbolCount) && part(f.values, 2 * vc) && part(f.tbits, f.tCount) &&
+           (!hdrBits || (part(f.valueSym, 2 * vc) && part(f.preamble, f.preambleCount) &&
+                         part(f.parity, f.parityCount))) &&
            (!d || (part(f.errorOrder, d) && part(f.errorCounts, int(sizeof(f.errorCounts)))));
 }
 
