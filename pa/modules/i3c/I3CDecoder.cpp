@@ -288,6 +288,24 @@ bool cPAI3C_FWData::emitPlainRow()
 
 bool cPAI3C_FWData::OnEvent()
 {
+    // The address byte after a START (a byte alone while the frame waits
+    // for its address, no repeated START before), as the general steps take it.
+    I3cFrameBuffer &f = m_frame;
+    if ((m_event & 0x1E00) == 0x1000 && f.kind == I3cWaitAddr && f.restartCount == 0) {
+        const int b = dataByte();
+        if (fwError() == 0 && I3cForbiddenAddress(b))
+            f.AddError(I3cErrTe0);
+        addSdrValue(I3cSymAddress, b == 0xFC   ? I3cWaitCcc
+                                   : b == 0x04 ? I3cHotJoin
+                                   : m_staticFlags[b >> 1] ? I3cI2cStatic
+                                                           : I3cPrivate);
+        return true;
+    }
+    return takeEvent();
+}
+
+bool cPAI3C_FWData::takeEvent()
+{
     I3cFrameBuffer &f = m_frame;
     // Two of START, repeated START and STOP: nothing.
     const int conditions = (m_event >> 9) & 7;   // STOP 1, repeated START 2, START 4

@@ -182,6 +182,8 @@ public:
     void SetRowMemo(bool on) { m_rowMemo = on; }
 
 private:
+    // OnEvent's steps for every event but an address byte after a START.
+    bool takeEvent();
     void emitPacket(bool bySr);
     // The rows of a frame worth them (emitPacket's work).
     void emitRows(bool bySr);
