@@ -114,7 +114,7 @@ quint32 cPAFWData::OnTimeWord(quint32 w)
         const int cell = m_columnCount - 2;
         if (cell >= 0 && cell < PAReportCellCount)
             row.cells[cell] = QStringLiteral("*** Data Lost");
-        AddRow(row);
+        AddRowTaking(row);   // the row's cells move into the store (the row is not used again)
         m_dataLost = 0;
         ++m_dataLostCount;
     }
