@@ -171,6 +171,7 @@ void cProfiBusStat::forgetKinds()
 {
     m_kinds.clear();
     std::memset(m_kindOfChar, 0, sizeof(m_kindOfChar));
+    m_kindCount = 0;   // the root counts the kinds of its own tree only
     m_kindsGeneration = m_treeGeneration;
 }
 

@@ -398,6 +398,7 @@ TEST(ProfiBusStatistics, AResetForgetsTheRowsKeptAside)
     PAFeed(&f.ctx, nullptr, 0, 0);
     const PTC_STAT_LIST &tree = f.tree();
     ASSERT_EQ(tree.size(), 2);
+    EXPECT_EQ(tree[0].childCount, 1);   // SD1 only: the SC before the reset is gone
     EXPECT_EQ(QLatin1String(tree[1].name), QLatin1String("SD1 (10)"));
     EXPECT_EQ(tree[1].v2, 2);
     EXPECT_EQ(tree[1].v3, 12);
