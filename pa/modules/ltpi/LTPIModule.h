@@ -530,9 +530,9 @@ private:
     common::RowBytePoolCache m_pool;   // the tunnel rows' texts and payloads
     // tunnels
     I2cChannel m_i2c[6];
-    // the I2C code bytes of both lanes (8-10 of lane 0's Default I/O frame
-    // in bits 0-23, lane 1's in 24-47) the channels last stepped with
-    quint64 m_i2cCodes = 0;
+    // per lane: the I2C code bytes (8-10 of its Default I/O frame, in bits
+    // 0-23) the channels last stepped with
+    quint32 m_i2cCodes[2] = {0, 0};
     bool m_i2cStepped = false;
     UartTunnel m_uarts[4];
     GpioBaseline m_gpio[2];

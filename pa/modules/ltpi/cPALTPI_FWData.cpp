@@ -990,7 +990,7 @@ void cPALTPI_FWData::resetTunnels()
 
 void cPALTPI_FWData::clearI2cChannels()
 {
-    m_i2cCodes = 0;
+    m_i2cCodes[0] = m_i2cCodes[1] = 0;
     m_i2cStepped = false;
     for (I2cChannel &c : m_i2c) {
         c.code[0] = c.code[1] = 0;
@@ -1019,11 +1019,9 @@ void cPALTPI_FWData::onDefaultIo(int L, const quint8 *f, quint64 t)
     m_lastFrameCounter[L] = f[2];
     // A channel's step with the codes of its step before it changes
     // nothing: the six steps are taken when a code of either lane changed.
-    const int shift = L ? 24 : 0;
-    const quint64 codes = (m_i2cCodes & ~(quint64(0xFFFFFF) << shift)) |
-                          quint64(f[8] | f[9] << 8 | f[10] << 16) << shift;
-    if (!m_i2cStepped || codes != m_i2cCodes) {
-        m_i2cCodes = codes;
+    const quint32 codes = quint32(f[8] | f[9] << 8 | f[10] << 16);
+    if (!m_i2cStepped || codes != m_i2cCodes[L]) {
+        m_i2cCodes[L] = codes;
         m_i2cStepped = true;
         for (int k = 0; k < 6; ++k) {
             const quint8 b = f[8 + k / 2];
