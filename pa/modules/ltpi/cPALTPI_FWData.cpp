@@ -528,7 +528,7 @@ void cPALTPI_FWData::emitIncompleteFrame(int L, int reason, quint64 t)
     l.oppositeFrames = 0;
 }
 
-bool cPALTPI_FWData::steadyDefaultIoRow(int L)
+Q_ALWAYS_INLINE bool cPALTPI_FWData::steadyDefaultIoRow(int L)
 {
     // Most frames of a link: a Default I/O frame without a symbol error,
     // not the trigger frame, of the span the symbol period and the speed
@@ -625,7 +625,7 @@ void cPALTPI_FWData::dispatchFrame(int L)
         frameTunnels(L, type, crcOk && !l.anyError, f, l.startTime);
 }
 
-void cPALTPI_FWData::frameTunnels(int L, int type, bool good, const quint8 *f, quint64 t)
+Q_ALWAYS_INLINE void cPALTPI_FWData::frameTunnels(int L, int type, bool good, const quint8 *f, quint64 t)
 {
     if (good) {
         if (m_training.onFrame(L, type, f, t)) {
@@ -732,7 +732,7 @@ void cPALTPI_FWData::releaseFrameRows(bool final)
         s->SetRowCount(RowCount());
 }
 
-void cPALTPI_FWData::emitFrameRow(FrameRow &row)
+Q_ALWAYS_INLINE void cPALTPI_FWData::emitFrameRow(FrameRow &row)
 {
     if (m_frameRowMode & 2)
         mergerAdd(std::move(row));
@@ -1049,7 +1049,7 @@ void cPALTPI_FWData::onDefaultIo(int L, const quint8 *f, quint64 t)
         uartStep(L, f, t);
 }
 
-bool cPALTPI_FWData::uartSteady(int L, const quint8 *f, quint64 t)
+Q_ALWAYS_INLINE bool cPALTPI_FWData::uartSteady(int L, const quint8 *f, quint64 t)
 {
     // A frame of the UART byte the lane's last one had, its sampling and
     // settings as they were, each line idle or between the centres of a
