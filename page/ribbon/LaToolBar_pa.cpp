@@ -17,6 +17,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kSearchFocusSheet = "QLineEdit { background: rgb(0, 255, 255); selection-background-color: rgb(233, 99, 0); }";
@@ -29,6 +31,9 @@ void LaToolBar::setupPaControls()
         edit->setFrame(false);
         edit->setPlaceholderText(tr("Search"));
         edit->setStyleSheet(QStringLiteral("background-color: white;"));
+        // The box keeps the width it has empty: its clear button and its
+        // focus look take room inside it, and nothing right of it moves.
+        edit->setFixedWidth(std::max(edit->minimumWidth(), edit->sizeHint().width()));
         edit->installEventFilter(this);
     }
     connect(this, &LaToolBar::sig_setSearchFocus, this, &LaToolBar::on_setSearchFocus);

@@ -14,8 +14,10 @@
 #include "widgets/ProtocolPicker.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1179,4 +1181,39 @@ TEST(LaRibbonPaControls, ExerciserProtocolTextAndSearchPictures)
     EXPECT_EQ(bar.showSearchProgress(), (first + 2) % 4);
     EXPECT_EQ(bar.showSearchProgress(), (first + 3) % 4);
     EXPECT_EQ(bar.showSearchProgress(), first);
+}
+
+// Typing into a ribbon search box shows its clear button inside the box: the
+// box keeps its width, so nothing to its right moves (and no button is cut at
+// the row's end).
+TEST(LaRibbonPaControls, TypingASearchMovesNothingRightOfTheBox)
+{
+    for (int kind : {2, 3}) {
+        LaToolBar bar;
+        bar.buildPageMenus(kind);
+        bar.resize(1400, 140);
+        bar.show();
+        bar.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+        QLineEdit *edit = bar.findChild<QLineEdit *>(kind == 2 ? "bnPaSearchEdit" : "bnEaSearchEdit");
+        QToolButton *down = bar.findChild<QToolButton *>(kind == 2 ? "bnPaSearchDown" : "bnEaSearchDown");
+        ASSERT_TRUE(edit && down);
+        const int width = edit->width();
+        const QPoint at = down->mapTo(&bar, QPoint());
+        EXPECT_GE(width, 120);
+        // The box takes its focus look and a text (the window's focus is not
+        // the test's to give on every platform).
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(edit, &in);
+        edit->setText(QStringLiteral("0"));
+        QApplication::processEvents();
+        EXPECT_EQ(edit->width(), width) << "page kind " << kind;
+        EXPECT_EQ(down->mapTo(&bar, QPoint()), at) << "page kind " << kind;
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(edit, &out);
+        edit->clear();
+        QApplication::processEvents();
+        EXPECT_EQ(down->mapTo(&bar, QPoint()), at) << "page kind " << kind;
+        QTest::qWait(400);   // the clear button's fades end and delete themselves
+    }
 }
