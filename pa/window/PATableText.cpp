@@ -29,6 +29,18 @@ QString characterData(const QString &text)
     return xml.hasError() ? QString() : data;
 }
 
+// A text file keeps one line per row: a cell of several lines (a DALI
+// answer's "level = 2" and "(0x02h)") is written with its lines side by
+// side, as the table shows it.
+QString oneLine(QString text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && !text.contains(QChar::LineSeparator))
+        return text;
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QStringLiteral("  "));
+}
+
 } // namespace
 
 bool PAEscapeCsvQuotes(QByteArray &utf8)
@@ -55,7 +67,7 @@ QString PATableCellText(const QString &raw, const PATableTextJob &job, bool time
         return blank < 0 ? text : text.left(blank) + QLatin1Char(',') + text.mid(blank + 1);
     }
     if (!job.csv)
-        return text;
+        return oneLine(text);
     QByteArray utf8 = text.toUtf8();
     if (utf8.size() > kCsvBytes) {
         int cut = kCsvBytes;

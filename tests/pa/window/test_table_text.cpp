@@ -91,6 +91,10 @@ TEST(PATableText, CellTexts)
         {"00:01.000 125 ns", true, false, true, -1, "=\"00:01.000 125 ns\""},
         {"ABCDEF", false, false, false, 3, "ABC"},
         {"<b>bold</b> x", false, false, false, -1, "\nbold x\n,,"},
+        // A text file keeps one line per row; a CSV field is quoted as it is.
+        {"level = 2\n(0x02h)", false, false, false, -1, "level = 2  (0x02h)"},
+        {"a\r\nb\n", false, false, false, -1, "a  b"},
+        {"level = 2\n(0x02h)", true, false, false, -1, "=\"level = 2\n(0x02h)\""},
     };
     for (const Case &c : cases) {
         PATableTextJob job;
