@@ -113,6 +113,32 @@ qint64 parseHexValue(const QString &text, bool *ok)
     return qint64(v);
 }
 
+QString valueTextFault(const SEARCH_COND &cond)
+{
+    if (cond.kind != SEARCH_COND::Value)
+        return QString();
+    const int cmp = cond.valueCompare();
+    QStringList values;
+    if (cmp == SEARCH_COND::ValBetween || cmp == SEARCH_COND::ValOutside) {
+        values << cond.boundText(0) << cond.boundText(1);
+    } else {
+        const QString text = cond.textString();
+        const QStringList pieces = cond.columnLogic() == SEARCH_COND::SingleColumn
+                                       ? QStringList{text}
+                                       : text.split(QLatin1Char(cond.separator), Qt::KeepEmptyParts, Qt::CaseSensitive);
+        for (const QString &piece : pieces)
+            values += piece.simplified().split(QLatin1Char(cmp == SEARCH_COND::ValNotEqual ? '&' : '|'),
+                                               Qt::KeepEmptyParts);
+    }
+    for (const QString &v : values) {
+        const QString s = v.simplified();
+        for (QChar c : s)
+            if (hexDigit(c) < 0)
+                return s;
+    }
+    return QString();
+}
+
 qint64 reportBaseRow(const QAbstractItemModel *report)
 {
     if (!qobject_cast<const LaDecodeReport *>(report))

@@ -224,6 +224,11 @@ struct SearchCursor {
 // separator. ok false for an empty text or any other character.
 qint64 parseHexValue(const QString &text, bool *ok);
 
+// The first value of a value comparison that holds more than hexadecimal
+// digits ("0x50", "5O"), simplified; empty when every value of the record
+// reads as it is written (an empty value reads 0).
+QString valueTextFault(const SEARCH_COND &cond);
+
 // Which reports offer a base row (rows dropped from the head) and a lock: the
 // decode report. Others have base row 0 and no lock.
 qint64 reportBaseRow(const QAbstractItemModel *report);

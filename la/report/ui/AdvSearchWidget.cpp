@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 
 namespace {
 const char *const kNormalStyle = "QLineEdit:focus{ background: rgb(0, 255, 255); }";
@@ -132,16 +133,32 @@ void AdvSearchWidget::setCompare(int kind, int flags, char separator)
 
 bool AdvSearchWidget::storeText()
 {
+    bool ready = true;
     if (ui->edText2->isVisibleTo(this)) {
         const QString a = ui->edText1->text(), b = ui->edText2->text();
         m_cond->setBounds(a.left(31), b.left(31));
-        return !a.isEmpty() && !b.isEmpty();
-    }
-    if (!ui->edText1->isVisibleTo(this))
+        ready = !a.isEmpty() && !b.isEmpty();
+    } else if (ui->edText1->isVisibleTo(this)) {
+        const QString t = ui->edText1->text();
+        m_cond->setText(t.left(63));
+        ready = !t.isEmpty();
+    } else {
         return true;
-    const QString t = ui->edText1->text();
-    m_cond->setText(t.left(63));
-    return !t.isEmpty();
+    }
+    // A value compared is hexadecimal digits only: "0x50" would read as 0
+    // and find the zeros, so the search does not start and the field says why.
+    const QString fault = ready ? valueTextFault(*m_cond) : QString();
+    if (!fault.isEmpty()) {
+        setTextStyle(false);
+        const QString why = tr("\"%1\" is not a hexadecimal value: write its digits only (50, not 0x50).").arg(fault);
+        ui->edText1->setToolTip(why);
+        ui->edText2->setToolTip(why);
+        QToolTip::showText(ui->edText1->mapToGlobal(QPoint(0, ui->edText1->height())), why, ui->edText1);
+        return false;
+    }
+    ui->edText1->setToolTip(QString());
+    ui->edText2->setToolTip(QString());
+    return ready;
 }
 
 void AdvSearchWidget::focusText() { ui->edText1->setFocus(Qt::OtherFocusReason); }

@@ -115,7 +115,38 @@ TEST(AdvSearchWidget, LabelsAndFieldsFollowTheComparison)
     EXPECT_FALSE(start.at(2).at(0).toBool());
     EXPECT_TRUE(start.at(3).at(0).toBool());
     EXPECT_EQ(c.textString().size(), 63);
+    // A value that is more than hexadecimal digits starts no search (it
+    // would read as 0): the fields turn red and say why, in every value form.
+    struct Refused {
+        int flags;
+        const char *text1, *text2;
+        char separator;
+        bool starts;
+    } values[] = {
+        {0x101, "0x50", "", ',', false},     // =
+        {0x101, "1F|0x20", "", ',', false},  // = either
+        {0x102, "1F&2O", "", ',', false},    // != both
+        {0x105, "10", "0x20", ',', false},   // in range
+        {0x301, "50,0x3C", "", ',', false},  // several columns
+        {0x101, " 1f | 20 ", "", ',', true},
+        {0x105, "10", "20", ',', true},
+        {0x301, "50,,3C", "", ',', true},    // an empty piece matches any cell
+    };
+    for (const Refused &v : values) {
+        bar.setCompare(6, v.flags, v.separator);
+        child<QLineEdit>(&bar, "edText1")->setText(v.text1);
+        if (*v.text2)
+            child<QLineEdit>(&bar, "edText2")->setText(v.text2);
+        const int before = start.count();
+        QTest::mouseClick(child<QToolButton>(&bar, "bnSearchDown"), Qt::LeftButton);
+        EXPECT_EQ(start.count(), before + (v.starts ? 1 : 0)) << v.text1 << " " << v.text2;
+        EXPECT_EQ(child<QLineEdit>(&bar, "edText1")->styleSheet().contains("255, 128, 128"), !v.starts) << v.text1;
+        EXPECT_EQ(child<QLineEdit>(&bar, "edText1")->toolTip().contains("not a hexadecimal value"), !v.starts)
+            << v.text1;
+    }
+
     // Not found: red fields until the text changes.
+    bar.setCompare(2, 0x112, ',');
     bar.endSearch(false);
     EXPECT_TRUE(child<QLineEdit>(&bar, "edText1")->styleSheet().contains("255, 128, 128"));
     child<QLineEdit>(&bar, "edText1")->setText("x");
