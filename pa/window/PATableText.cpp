@@ -131,7 +131,8 @@ bool PAWriteTableTextFile(QTextStream &out, const PATableTextJob &job, int first
     QVector<QString> cells;
     QVector<int> cellCount;
     const auto stopped = [&job] { return job.forceStop && job.forceStop->load(); };
-    for (int done = 0; done < count && !stopped();) {
+    int done = 0;
+    while (done < count && !stopped()) {
         if (!spaceLeft())
             return false;
         const int n = qMin(kBatch, count - done);
@@ -172,6 +173,8 @@ bool PAWriteTableTextFile(QTextStream &out, const PATableTextJob &job, int first
         if (job.rowsWritten)
             job.rowsWritten(done);
     }
+    if (job.rowsDone)
+        *job.rowsDone = done;
     if (job.progress)
         job.progress->storeRelease(10000);
     out.flush();

@@ -35,6 +35,9 @@ struct PATableTextJob {
     // asked before the file is begun and before every 1000th row. Empty: not
     // watched.
     std::function<qint64()> freeBytes;
+    // When set, told the rows written to the file (fewer than asked when the
+    // force stop ended the file early).
+    int *rowsDone = nullptr;
 };
 
 // The free space below which a file being written is given up (10 MiB).

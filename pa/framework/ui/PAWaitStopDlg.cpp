@@ -78,6 +78,10 @@ void PAWaitStopDlg::build()
     m_cancelButton->setObjectName(QStringLiteral("m_bnCancel"));
     m_cancelButton->setMinimumWidth(80);
     m_cancelButton->setCursor(Qt::PointingHandCursor);
+    // Cancel gives up the job under way: a click (or Space on the button)
+    // presses it, a stray Return or Enter in the box does not.
+    m_cancelButton->setAutoDefault(false);
+    m_cancelButton->setDefault(false);
     row->addStretch();
     row->addWidget(m_cancelButton);
     row->addStretch();

@@ -12,6 +12,7 @@
 #include "pa/window/PATableText.h"
 #include "widgets/cPASaveCSV.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTableView>
 #include <QStandardItemModel>
@@ -197,6 +198,29 @@ void PASubWindow::watchFreeSpace(PATableTextJob &job, const QString &fileName) c
     job.freeBytes = [probe, fileName] { return probe(fileName); };
 }
 
+namespace {
+// What a cancelled export tells the user: the file it ended in holds only
+// part of the rows (a split export's finished parts hold all theirs).
+QString cancelledExportNote(const QString &file, int partsDone, int rowsDone, int rowsOfFile, int total, bool split)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    if (!split)
+        return PASubWindow::tr("Saving was cancelled: %1 holds the first %2 of the %3 rows only.")
+            .arg(name)
+            .arg(rowsDone)
+            .arg(total);
+    if (rowsDone == rowsOfFile)
+        return PASubWindow::tr("Saving was cancelled after %1 complete part file(s); the later parts were not written.")
+            .arg(partsDone);
+    return PASubWindow::tr("Saving was cancelled after %1 complete part file(s); %2 holds the first %3 of its %4 "
+                           "rows; the later parts were not written.")
+        .arg(partsDone)
+        .arg(name)
+        .arg(rowsDone)
+        .arg(rowsOfFile);
+}
+} // namespace
+
 bool PASubWindow::WriteTextParts(const PATableTextJob &job, const PATextExportOptions &o, int first, int last)
 {
     const int perFile = o.split ? qMax(1, o.linesPerFile) : last - first + 1;
@@ -210,14 +234,24 @@ bool PASubWindow::WriteTextParts(const PATableTextJob &job, const PATextExportOp
         QTextStream out(&file);
         PATableTextJob watched = job;
         watchFreeSpace(watched, name);
-        if (!PAWriteTableTextFile(out, watched, row, qMin(last, row + perFile - 1) - row + 1)) {
+        const int count = qMin(last, row + perFile - 1) - row + 1;
+        int rowsDone = 0;
+        watched.rowsDone = &rowsDone;
+        if (!PAWriteTableTextFile(out, watched, row, count)) {
             file.close();
             file.remove();
             emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to save the file!"));
             return false;
         }
-        if (m_forceStop.load())
+        if (m_forceStop.load()) {
+            // Cancelled: the file ends at the row reached and no further
+            // part is written. The user is told when rows are missing.
+            if (rowsDone < count || row + perFile <= last)
+                emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"),
+                                     cancelledExportNote(name, rowsDone < count ? part : part + 1, rowsDone, count,
+                                                         last - first + 1, o.split));
             break;
+        }
     }
     return true;
 }

@@ -47,6 +47,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <atomic>
+
 namespace {
 
 // Rows appended to a table's store (texts with commas and quotes among them).
@@ -541,6 +543,15 @@ TEST_F(PaExportTest, ALargeTableExportRunsBehindTheWaitDialogAndWritesTheSameFil
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+namespace {
+QStringList g_cancelNotes;
+int recordCancelNote(QMessageBox *box)
+{
+    g_cancelNotes << box->windowTitle() + QStringLiteral(": ") + box->text();
+    return QMessageBox::Ok;
+}
+} // namespace
+
 TEST_F(PaExportTest, StopEndsALargeExportAtAWholeRowAndWritesNoFurtherPart)
 {
     const QString reference = folder.file(QStringLiteral("reference.txt"));
@@ -571,9 +582,13 @@ TEST_F(PaExportTest, StopEndsALargeExportAtAWholeRowAndWritesNoFurtherPart)
             stopPressed.release();
         }
     };
+    g_cancelNotes.clear();
+    setMessageBoxResponder(recordCancelNote);
     page->ribbon()->button("bnPaSaveCSV")->click();
     watch.timer.stop();
     page->setExportBatchHook(nullptr);
+    const bool told = waitUntil([&] { return !g_cancelNotes.isEmpty(); }, 10000);
+    setMessageBoxResponder(nullptr);
     ASSERT_TRUE(pressed);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
@@ -586,6 +601,13 @@ TEST_F(PaExportTest, StopEndsALargeExportAtAWholeRowAndWritesNoFurtherPart)
     for (int i = 0; i < lines.size(); ++i)
         ASSERT_EQ(lines[i], all[i]) << "line " << i;
     EXPECT_FALSE(QFile::exists(SplitFileName(path, 1)));
+    // The user is told that the part holds only some of its rows.
+    EXPECT_TRUE(told);
+    EXPECT_EQ(g_cancelNotes,
+              QStringList{QStringLiteral("Save to TXT/CSV file: Saving was cancelled after 0 complete part file(s); "
+                                         "%1 holds the first %2 of its 40000 rows; the later parts were not written.")
+                              .arg(QDir::toNativeSeparators(SplitFileName(path, 0)))
+                              .arg(lines.size() - 1)});
 
     // The page exports again afterwards (the stop does not stick).
     const QString again = folder.file(QStringLiteral("again.txt"));
@@ -598,4 +620,115 @@ TEST_F(PaExportTest, StopEndsALargeExportAtAWholeRowAndWritesNoFurtherPart)
     });
     page->ribbon()->button("bnPaSaveCSV")->click();
     EXPECT_EQ(linesOf(again), all.mid(0, 11));
+}
+
+namespace {
+struct CancelCase {
+    const char *what;
+    bool split;               // parts of 40000 rows
+    int holdAtBatch;          // the writer waits for Cancel after this batch (1000 rows each)
+};
+} // namespace
+
+// The progress box's Cancel: Return and Enter do not press it; a click ends
+// the export at a whole row, the file keeps the rows written, and the user
+// is told that it holds only part of the rows.
+TEST_F(PaExportTest, CancelSaysTheFileHoldsOnlyPartOfTheRowsAndReturnDoesNotCancel)
+{
+    const QString reference = folder.file(QStringLiteral("reference.txt"));
+    PASubWindow *page = pageWithRows(50000, reference, false);
+    ASSERT_NE(page, nullptr);
+    const QStringList all = linesOf(reference);
+    const int total = all.size() - 1;
+    ASSERT_GT(total, 50000);
+
+    const CancelCase cases[] = {
+        {"whole table", false, 3},
+        {"second of two parts", true, 42},
+    };
+    for (const CancelCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder.file(QString())).mkdir(QLatin1String(c.what));
+        const QString dir = folder.file(QLatin1String(c.what));
+        const QString path = dir + QStringLiteral("/cancelled.txt");
+        testenv::answerReportExport([&](cPASaveCSV &dlg) {
+            if (c.split) {
+                dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveSplit"))->click();
+                dlg.findChild<QLineEdit *>(QStringLiteral("m_edSaveSplit_Lines"))->setText(QStringLiteral("40000"));
+            } else {
+                dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveAll"))->click();
+            }
+            testenv::setReportExportName(dlg, path);
+        });
+        // From the batch named on, the writer waits until Cancel has been
+        // pressed, so the press lands there however fast the writer is.
+        std::atomic<int> batches{0};
+        std::atomic<bool> holding{false};
+        QSemaphore cancelPressed;
+        page->setExportBatchHook([&](int) {
+            if (++batches < c.holdAtBatch)
+                return;
+            holding = true;
+            if (cancelPressed.tryAcquire(1, 60000))
+                cancelPressed.release();
+        });
+        g_cancelNotes.clear();
+        setMessageBoxResponder(recordCancelNote);
+        WaitWatch watch;
+        bool pressed = false;
+        bool returnCancelled = false;
+        watch.onTick = [&](PAWaitStopDlg *dlg) {
+            auto *cancel = dlg->findChild<QPushButton *>(QStringLiteral("m_bnCancel"));
+            if (pressed || !holding || !cancel || !cancel->isVisible())
+                return;
+            // A stray Return (or Enter) in the box does not cancel.
+            QWidget *focus = dlg->focusWidget() ? dlg->focusWidget() : cancel;
+            QTest::keyClick(focus, Qt::Key_Return);
+            QTest::keyClick(focus, Qt::Key_Enter);
+            QTest::keyClick(dlg, Qt::Key_Return);
+            returnCancelled = dlg->cancelled();
+            pressed = true;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            cancelPressed.release();
+        };
+        page->ribbon()->button("bnPaSaveCSV")->click();
+        watch.timer.stop();
+        page->setExportBatchHook(nullptr);
+        const bool told = waitUntil([&] { return !g_cancelNotes.isEmpty(); }, 10000);
+        setMessageBoxResponder(nullptr);
+        ASSERT_TRUE(pressed);
+        EXPECT_FALSE(returnCancelled);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+        // The stopped file: the header and whole rows as the reference has
+        // them, beyond the finished part of a split export.
+        const QString stopped = c.split ? SplitFileName(path, 1) : path;
+        const int before = c.split ? 40000 : 0;
+        QStringList files{QFileInfo(stopped).fileName()};
+        if (c.split) {
+            EXPECT_EQ(linesOf(SplitFileName(path, 0)), all.mid(0, 40001));
+            files.prepend(QFileInfo(SplitFileName(path, 0)).fileName());
+        }
+        const QStringList lines = linesOf(stopped);
+        ASSERT_GT(lines.size(), 1);
+        const int rows = lines.size() - 1;
+        EXPECT_LT(before + rows, total);
+        EXPECT_EQ(lines.first(), all.first());
+        EXPECT_EQ(lines.mid(1), all.mid(1 + before, rows));
+        EXPECT_TRUE(testenv::readFile(stopped).endsWith("\r\n"));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), files);
+        // The user is told which rows it holds.
+        EXPECT_TRUE(told);
+        const QString note =
+            c.split ? QStringLiteral("Saving was cancelled after 1 complete part file(s); %1 holds the first %2 of "
+                                     "its %3 rows; the later parts were not written.")
+                          .arg(QDir::toNativeSeparators(stopped))
+                          .arg(rows)
+                          .arg(total - 40000)
+                    : QStringLiteral("Saving was cancelled: %1 holds the first %2 of the %3 rows only.")
+                          .arg(QDir::toNativeSeparators(stopped))
+                          .arg(rows)
+                          .arg(total);
+        EXPECT_EQ(g_cancelNotes, QStringList{QStringLiteral("Save to TXT/CSV file: ") + note});
+    }
 }
