@@ -313,7 +313,9 @@ bool WynPageOps::onSave_triggered(QMdiSubWindow *win)
     } else {
         name = page->fileName();
     }
-    if (!page->isModified())
+    // Unchanged since its own file: nothing to write. A name the user has
+    // just chosen is written all the same (he asked for that file).
+    if (!chosen && !page->isModified())
         return done(true);
     if (!chosen && QFileInfo(name).isFile() && !m_remoteCommand) {
         kVMessageBox box(m_win);

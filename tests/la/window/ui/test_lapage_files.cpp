@@ -756,8 +756,32 @@ TEST_F(LaPageFilesTest, ACaptureLargerThanTheMemoryLoadsWhatFitsAndSaysSo)
     ASSERT_EQ(ops->pageCount(), 4);
     QTest::qWait(100);
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
-    cMemManager::setProbe(nullptr);
     expectSameStore(captured, *page(3)->waveformArea()->store());
+
+    // A page that holds part of its file and was not changed saves under the
+    // new name it asks for (it had asked, then written nothing and said nothing).
+    g_availableForTest = 1250 << 10;
+    KvBoxResponder::disable();
+    pressed = false;
+    presser.start(20);
+    ops->onOpenFile(file);
+    ASSERT_EQ(ops->pageCount(), 5);
+    EXPECT_TRUE(waitUntil([&] { return pressed; }, 10000));
+    presser.stop();
+    KvBoxResponder::enable();
+    LaSubWindow *r = page(4);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->holdsPartOfFile());
+    ASSERT_FALSE(r->isModified());
+    const QString unchanged = path(QStringLiteral("big_unchanged.PLW"));
+    dialogAnswers << unchanged;
+    r->ribbon()->button("bnSaveFile")->click();
+    EXPECT_TRUE(dialogAnswers.isEmpty());
+    EXPECT_EQ(probeCaptureFileKind(unchanged), 1);
+    EXPECT_EQ(r->fileName(), unchanged);
+    EXPECT_FALSE(r->holdsPartOfFile());
+    EXPECT_EQ(testenv::readFile(file), whole);
+    cMemManager::setProbe(nullptr);
 }
 
 // An export of Save As shows how far it is in the busy dialog's bar while it
