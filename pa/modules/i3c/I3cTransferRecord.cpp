@@ -31,17 +31,7 @@ void WriteI3cTransferRecord(const I3cFrameBuffer &f, I3cRecordSymbols symbols, q
     // Only the symbols of word parts may fall short of the values.
     if (symbols != I3cRecordSymbols::OfValue)
         std::memset(o + 11 + n, 0, size_t(n));
-    o[0] = 3;
-    o[1] = quint8(n);
-    o[2] = quint8(f.preambleCount);
-    o[3] = quint8(f.parityCount);
-    o[4] = quint8(f.tCount);
-    o[5] = 1;
-    o[6] = quint8((f.restartCount >> 8) & 0xFF);
-    o[7] = quint8(f.restartCount & 0xFF);
-    o[8] = quint8(f.kind);
-    o[9] = quint8(f.symbolMode);
-    o[10] = quint8(f.cccCode < 0 ? 0xFF : f.cccCode);
+    WriteI3cRecordHead(f, o);
     quint8 *values = o + 11, *sym = o + 11 + n, *bits = o + 11 + 2 * n;
     for (int j = 0; j < n; ++j)
         values[j] = quint8(f.values[j]);

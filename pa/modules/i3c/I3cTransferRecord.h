@@ -19,6 +19,22 @@ enum class I3cRecordSymbols {
     WordParts,
 };
 
+// The record's first 11 bytes, before the values.
+inline void WriteI3cRecordHead(const common::i3c::I3cFrameBuffer &f, quint8 *o)
+{
+    o[0] = 3;
+    o[1] = quint8(f.valueCount);
+    o[2] = quint8(f.preambleCount);
+    o[3] = quint8(f.parityCount);
+    o[4] = quint8(f.tCount);
+    o[5] = 1;
+    o[6] = quint8((f.restartCount >> 8) & 0xFF);
+    o[7] = quint8(f.restartCount & 0xFF);
+    o[8] = quint8(f.kind);
+    o[9] = quint8(f.symbolMode);
+    o[10] = quint8(f.cccCode < 0 ? 0xFF : f.cccCode);
+}
+
 int I3cTransferRecordSize(const common::i3c::I3cFrameBuffer &f);
 // Writes I3cTransferRecordSize(f) bytes to `out`.
 void WriteI3cTransferRecord(const common::i3c::I3cFrameBuffer &f, I3cRecordSymbols symbols, quint8 *out);

@@ -64,17 +64,7 @@ void WriteTransferRecord(const I3cFrameBuffer &f, quint8 *o)
     const int n = f.valueCount;
     if (f.preambleCount == 0 && f.parityCount == 0 && f.tCount <= n) {
         if (!hasHdrParts(f.symbols + 1, f.symbolCount - 1)) {
-            o[0] = 3;
-            o[1] = quint8(n);
-            o[2] = 0;
-            o[3] = 0;
-            o[4] = quint8(f.tCount);
-            o[5] = 1;
-            o[6] = quint8((f.restartCount >> 8) & 0xFF);
-            o[7] = quint8(f.restartCount & 0xFF);
-            o[8] = quint8(f.kind);
-            o[9] = quint8(f.symbolMode);
-            o[10] = quint8(f.cccCode < 0 ? 0xFF : f.cccCode);
+            i3c::WriteI3cRecordHead(f, o);
             quint8 *values = o + 11, *sym = o + 11 + n;
             for (int j = 0; j < n; ++j)
                 values[j] = quint8(f.values[j]);
